@@ -1,0 +1,184 @@
+// Particle Corvane: a 640 x 480 OpenGL window with four particle emitters, a
+// fire rising from the bottom, a blue stream from the right, a green stream from
+// the left and a fire falling from the top. Escape or closing the window quits,
+// `g` switches the green stream off and on. Reads "particleTGA.tga" and
+// "icon.bmp" from the working directory; writes progress lines to stdout.
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+#include <cstdio>
+#include <string>
+
+#include "myCorvane.h"
+#include "pacing.h"
+
+using namespace myCorvane;
+
+SDL_Event event;
+
+// Constructed in this order before main runs and destroyed in reverse at exit,
+// freeing whatever particles they still hold.
+Particles fire;
+Particles blue;
+Particles green;
+Particles downFire;
+
+TextureImage particleTexture;  // textureId stays 0 unless the sprite loads
+bool GActive;                  // whether `green` holds particles
+
+// Emitter presets, filled right before each emitter is configured. Velocities
+// are in tenths of a pixel per frame.
+particleOrigin origin, blueO, greenO, downO;
+particleColor r, g, b;
+particleColor rB, gB, bB;
+particleColor rG, gG, bG;
+particleColor rD, gD, bD;
+particleVelocity vel, mVel, velB, mVelB, velG, mVelG, velD, mVelD;
+
+// ---------------------------------------------------------------------------
+// Start-up
+// ---------------------------------------------------------------------------
+
+// Opens the window. Returns non-zero, having shut SDL down and said why, when no
+// OpenGL video mode can be had (no display, no GL): without a context there is
+// nothing to run.
+int InitSDL() {
+  // No sound device is not a failure: SDL still starts video, and the mode
+  // below is what decides whether the program can run.
+  SDL_Init(SDL_INIT_EVERYTHING);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  if (SDL_SetVideoMode(640, 480, 32, SDL_OPENGL) == nullptr) {
+    // Said after SDL_Quit: a text-mode video driver that SDL may have fallen back
+    // to would otherwise clear the line away with its screen.
+    const std::string reason = SDL_GetError();
+    SDL_Quit();
+    printf("Could not open the 640 x 480 OpenGL window: %s\n", reason.c_str());
+    fflush(stdout);
+    return 1;
+  }
+  SDL_WM_SetCaption("Particle Corvane", nullptr);
+  // SDL copies the icon; a missing or unreadable file leaves the default one.
+  SDL_Surface* icon = SDL_LoadBMP("icon.bmp");
+  SDL_WM_SetIcon(icon, nullptr);
+  SDL_FreeSurface(icon);
+  return 0;
+}
+
+void InitScene() {
+  loadTGA(&particleTexture, "particleTGA.tga");
+
+  origin = {320, 0, 0};
+  r = {255, 255};
+  g = {255, 0};
+  b = {0, 0};
+  vel = {0, 15};
+  mVel = {0, 10};
+  InitParticle(100, 80, 125, 0.0f, 10, origin, r, g, b, 255, vel, mVel, 0, fire);
+
+  blueO = {640, 240, 0};
+  rB = {255, 0};
+  gB = {255, 0};
+  bB = {255, 255};
+  velB = {-20, 0};
+  mVelB = {-15, 0};
+  InitParticle(100, 80, 125, -0.5f, 10, blueO, rB, gB, bB, 255, velB, mVelB, 10, blue);
+
+  greenO = {0, 240, 0};
+  rG = {255, 0};
+  gG = {255, 255};
+  bG = {255, 0};
+  velG = {20, 0};
+  mVelG = {15, 0};
+  InitParticle(100, 80, 125, 0.5f, 10, greenO, rG, gG, bG, 255, velG, mVelG, 10, green);
+  GActive = true;
+
+  downO = {320, 480, 0};
+  rD = {255, 255};
+  gD = {255, 0};
+  bD = {0, 0};
+  velD = {0, -15};
+  mVelD = {0, -10};
+  InitParticle(100, 80, 125, 0.0f, 10, downO, rD, gD, bD, 255, velD, mVelD, 0, downFire);
+}
+
+// The state every later drawing call relies on: one unit per window pixel with
+// the origin bottom left, the modelview matrix current, blending by source alpha.
+int InitGL() {
+  glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
+  glClearDepth(1.0);
+  glViewport(0, 0, 640, 480);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0.0, 640.0, 0.0, 480.0, 0.0, 1.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);  // every sprite lies at z = 0: later ones blend over earlier ones
+  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+  glShadeModel(GL_SMOOTH);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_TEXTURE_2D);
+  InitScene();
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// One frame and the events between frames
+// ---------------------------------------------------------------------------
+
+void DrawGLScene() {
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glLoadIdentity();
+  // Later emitters are drawn over earlier ones.
+  GenerateParticle(particleTexture.textureId, fire);
+  GenerateParticle(particleTexture.textureId, blue);
+  GenerateParticle(particleTexture.textureId, green);
+  GenerateParticle(particleTexture.textureId, downFire);
+  SDL_GL_SwapBuffers();
+}
+
+void ToggleGreen() {
+  if (GActive) {
+    DeleteParticle(green);
+    GActive = false;
+  } else {
+    ReInitParticle(green);  // re-uses the settings green kept
+    GActive = true;
+  }
+}
+
+void HandleEvent(const SDL_Event& e, bool& done) {
+  if (e.type == SDL_QUIT) {
+    done = true;
+  } else if (e.type == SDL_KEYDOWN) {
+    if (e.key.keysym.sym == SDLK_ESCAPE) done = true;
+    if (e.key.keysym.sym == SDLK_g) ToggleGreen();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Entry: set-up, paced loop, shutdown
+// ---------------------------------------------------------------------------
+
+// Left out where the frame is linked into a benchmark, which has its own entry.
+#ifndef CORVANE_NO_ENTRY
+int main(int, char*[]) {
+  bool done = false;
+  if (InitSDL() != 0) return 1;
+  InitGL();
+
+  while (!done) {
+    const Uint32 start = SDL_GetTicks();
+    DrawGLScene();
+    const Uint32 wait = FrameDelay(start, SDL_GetTicks());
+    if (wait > 0) SDL_Delay(wait);
+    // Every queued event is handled, even after one of them has set `done`.
+    while (SDL_PollEvent(&event)) HandleEvent(event, done);
+  }
+
+  glDeleteTextures(1, &particleTexture.textureId);
+  SDL_Quit();
+  return 0;
+}
+#endif
