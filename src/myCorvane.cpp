@@ -39,11 +39,15 @@ Particles::Particles()
       current(nullptr),
       newest(nullptr) {}
 
-Particles::~Particles() { DeleteParticle(*this); }
+Particles::~Particles() {
+  DeleteParticle(*this);
+}
 
 namespace {
 
-void ReportAllocationFinished() { std::cout << "Memory allocation finished." << std::endl; }
+void ReportAllocationFinished() {
+  std::cout << "Memory allocation finished." << std::endl;
+}
 
 // Whole frames between two releases: (maxLife + minLife / 2) / particleCount in
 // integer division, at least 1. Formed in 64 bits so that no setting overflows;
@@ -159,7 +163,9 @@ int RejectionDraw(int lower, int upper) {
 
 namespace {
 // Well defined for INT_MIN too, which stays INT_MIN: negating it twice restores it.
-int Negate(int value) { return static_cast<int>(0u - static_cast<unsigned>(value)); }
+int Negate(int value) {
+  return static_cast<int>(0u - static_cast<unsigned>(value));
+}
 }  // namespace
 
 float DrawVelocity(int& maxComponent, int& minComponent) {
@@ -264,7 +270,9 @@ GLubyte ChannelByte(float value) {
 }
 
 // Clamped so that a negative alpha cannot wrap round to an opaque byte.
-GLubyte AlphaByte(int value) { return static_cast<GLubyte>(std::clamp(value, 0, 255)); }
+GLubyte AlphaByte(int value) {
+  return static_cast<GLubyte>(std::clamp(value, 0, 255));
+}
 }  // namespace
 
 int DrawParticle(unsigned int& textureId, Particles& emitter) {
@@ -341,8 +349,7 @@ void UploadTexture(TextureImage* texture) {
   glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), static_cast<GLsizei>(texture->width),
-               static_cast<GLsizei>(texture->height), 0, format, GL_UNSIGNED_BYTE,
-               texture->pixels);
+               static_cast<GLsizei>(texture->height), 0, format, GL_UNSIGNED_BYTE, texture->pixels);
   glPopClientAttrib();
 }
 

@@ -35,18 +35,18 @@ struct particleVelocity {
 
 // One particle, a node of its emitter's list. Amounts are per frame.
 struct Particle {
-  float x, y, z;    // pixels
-  float vx, vy;     // pixels per frame
-  int life;         // frames left; keeps falling below zero while fading
-  int lifeSpan;     // life at the latest birth: the colour moves in this many steps
-  int width;        // 1..maxSize pixels, drawn once at allocation
-  int height;       // equals width
-  float colorR;     // 0..255
+  float x, y, z;  // pixels
+  float vx, vy;   // pixels per frame
+  int life;       // frames left; keeps falling below zero while fading
+  int lifeSpan;   // life at the latest birth: the colour moves in this many steps
+  int width;      // 1..maxSize pixels, drawn once at allocation
+  int height;     // equals width
+  float colorR;   // 0..255
   float colorG;
   float colorB;
-  int alpha;        // 0..255
-  bool active;      // released by GenerateParticle; never cleared again
-  Particle* next;   // none for the last particle
+  int alpha;       // 0..255
+  bool active;     // released by GenerateParticle; never cleared again
+  Particle* next;  // none for the last particle
 };
 
 // One emitter. It owns its particles: each is a `new` of its own, freed by
@@ -57,11 +57,11 @@ struct Particles {
   Particles(const Particles&) = delete;  // the list has exactly one owner
   Particles& operator=(const Particles&) = delete;
 
-  int maxLife;                   // frames
-  int minLife;                   // frames
-  int particleCount;             // particles an allocation makes
-  int maxSize;                   // pixels
-  float gravity;                 // pixels taken off y every frame
+  int maxLife;        // frames
+  int minLife;        // frames
+  int particleCount;  // particles an allocation makes
+  int maxSize;        // pixels
+  float gravity;      // pixels taken off y every frame
   particleColor redRange;
   particleColor greenRange;
   particleColor blueRange;
@@ -69,12 +69,12 @@ struct Particles {
   particleVelocity minVelocity;  // tenths of a pixel per frame
   float drag;                    // pixels per frame off |vx| every frame
   particleOrigin emitOrigin;
-  int alpha;                     // opacity at birth
-  float emitInterval;            // frames between releases; whole number >= 1
-  int emitCounter;               // frames counted towards the next release
-  Particle* head;                // none while the emitter has no particles
-  Particle* current;             // cursor of the single-particle operations
-  Particle* newest;              // the particle allocated last
+  int alpha;           // opacity at birth
+  float emitInterval;  // frames between releases; whole number >= 1
+  int emitCounter;     // frames counted towards the next release
+  Particle* head;      // none while the emitter has no particles
+  Particle* current;   // cursor of the single-particle operations
+  Particle* newest;    // the particle allocated last
 };
 
 // An image read from a TGA file and the OpenGL texture made from it. The record
@@ -84,25 +84,25 @@ struct TextureImage {
   unsigned int bitsPerPixel;  // 24 or 32
   unsigned int width;
   unsigned int height;
-  unsigned int textureId;     // 0 until a load succeeds
+  unsigned int textureId;  // 0 until a load succeeds
 };
 
 // Emitter operations: 0 when they did their work, 1 when the list was already
 // there (InitParticle, ReInitParticle) or missing (GenerateParticle).
-int  InitParticle(int maxLife, int minLife, int particleCount, float gravity, int maxSize,
-                  particleOrigin emitOrigin, particleColor redRange, particleColor greenRange,
-                  particleColor blueRange, int alpha, particleVelocity maxVelocity,
-                  particleVelocity minVelocity, int drag, Particles& emitter);
-int  DeleteParticle(Particles& emitter);
-int  ReInitParticle(Particles& emitter);
-int  GenerateParticle(unsigned int& textureId, Particles& emitter);
+int InitParticle(int maxLife, int minLife, int particleCount, float gravity, int maxSize,
+                 particleOrigin emitOrigin, particleColor redRange, particleColor greenRange,
+                 particleColor blueRange, int alpha, particleVelocity maxVelocity,
+                 particleVelocity minVelocity, int drag, Particles& emitter);
+int DeleteParticle(Particles& emitter);
+int ReInitParticle(Particles& emitter);
+int GenerateParticle(unsigned int& textureId, Particles& emitter);
 
 // Operations on the cursor particle, emitter.current.
 void initialise(Particles& emitter, int mode);  // mode 10 also marks it inactive
 void resetMainCode(Particles& emitter);
-void reset(Particles& emitter, int type);       // type 8 re-spawns
+void reset(Particles& emitter, int type);  // type 8 re-spawns
 void UpdateParticle(Particles& emitter);
-int  DrawParticle(unsigned int& textureId, Particles& emitter);
+int DrawParticle(unsigned int& textureId, Particles& emitter);
 
 // Needs a current GL context. Writes exactly one line on standard output.
 bool loadTGA(TextureImage* texture, const char* filename);
@@ -133,7 +133,9 @@ inline float ColourStep(float channel, particleColor range, int lifeSpan) {
                             static_cast<double>(difference) / static_cast<double>(lifeSpan));
 }
 
-inline int Fade(int alpha) { return alpha < INT_MIN + 5 ? INT_MIN : alpha - 5; }
+inline int Fade(int alpha) {
+  return alpha < INT_MIN + 5 ? INT_MIN : alpha - 5;
+}
 
 }  // namespace detail
 

@@ -50,10 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(IntervalCase{100, 80, 125, 1.0f},  // every emitter of the demo
                     IntervalCase{100, 80, 50, 2.0f},   // 140 / 50 truncated, not 2.8
                     IntervalCase{10, -5, 2, 4.0f},     // -5 / 2 is -2, not -3
-                    IntervalCase{10, 2, 3, 3.0f},
-                    IntervalCase{10, 2, 400, 1.0f},    // quotient 0
-                    IntervalCase{10, 2, -3, 1.0f},     // negative quotient
-                    IntervalCase{10, 2, 0, 1.0f},      // no quotient at all: no division
+                    IntervalCase{10, 2, 3, 3.0f}, IntervalCase{10, 2, 400, 1.0f},  // quotient 0
+                    IntervalCase{10, 2, -3, 1.0f},  // negative quotient
+                    IntervalCase{10, 2, 0, 1.0f},   // no quotient at all: no division
                     IntervalCase{INT_MAX, INT_MAX, 1, 3221225470.0f},  // no overflow
                     IntervalCase{INT_MIN, 0, -1, 2147483648.0f}));
 

@@ -191,9 +191,8 @@ INSTANTIATE_TEST_SUITE_P(Table, FadeTest,
                          testing::Values(FadeCase{90, 255, 140},  // update L + 50
                                          FadeCase{90, 254, 140},  // 51 fade steps as well, to -1
                                          FadeCase{90, 5, 90},
-                                         FadeCase{90, 0, 90},     // first fading update
-                                         FadeCase{90, -7, 90},
-                                         FadeCase{1, 255, 51},
+                                         FadeCase{90, 0, 90},  // first fading update
+                                         FadeCase{90, -7, 90}, FadeCase{1, 255, 51},
                                          FadeCase{0, 255, 51}));  // born fading
 
 TEST_F(FrameTest, LifeCountsOnBelowZeroWhileFading) {
@@ -225,7 +224,8 @@ TEST_F(FrameTest, DragTakesVxTowardsZeroWithBothTestsInTurn) {
     for (size_t i = 0; i < c.expected.size(); ++i) {
       const float x = p.x;
       UpdateParticle(e);
-      EXPECT_EQ(p.vx, c.expected[i]) << "drag " << c.drag << ", vx " << c.vx << ", update " << i + 1;
+      EXPECT_EQ(p.vx, c.expected[i])
+          << "drag " << c.drag << ", vx " << c.vx << ", update " << i + 1;
       EXPECT_EQ(p.x - x, i == 0 ? c.vx : c.expected[i - 1]) << "moved by the old velocity";
     }
   }
@@ -329,8 +329,8 @@ TEST_F(FrameTest, DrawParticleClampsChannelsIntoBytes) {
     double byte, alphaByte;
   };
   const ChannelCase cases[] = {
-      {254.9f, 255, 254, 255},  {128.7f, 128, 128, 128}, {-0.0001f, 0, 0, 0},
-      {255.0001f, 300, 255, 255}, {1e9f, -3, 255, 0},     {NAN, -255, 0, 0},
+      {254.9f, 255, 254, 255},    {128.7f, 128, 128, 128}, {-0.0001f, 0, 0, 0},
+      {255.0001f, 300, 255, 255}, {1e9f, -3, 255, 0},      {NAN, -255, 0, 0},
   };
   for (const ChannelCase& c : cases) {
     Particles e;

@@ -24,9 +24,15 @@ std::ostream& operator<<(std::ostream& out, const GlCall& call) {
   return out << ")";
 }
 
-const std::vector<GlCall>& GlCalls() { return Calls(); }
-void ClearGlCalls() { Calls().clear(); }
-void SetGlRecording(bool on) { recording = on; }
+const std::vector<GlCall>& GlCalls() {
+  return Calls();
+}
+void ClearGlCalls() {
+  Calls().clear();
+}
+void SetGlRecording(bool on) {
+  recording = on;
+}
 
 std::vector<GlCall> GlCallsNamed(const std::string& name) {
   std::vector<GlCall> found;
@@ -37,18 +43,36 @@ std::vector<GlCall> GlCallsNamed(const std::string& name) {
 }
 
 extern "C" {
-void glPushAttrib(GLbitfield mask) { Record("glPushAttrib", {double(mask)}); }
-void glPopAttrib() { Record("glPopAttrib", {}); }
-void glBindTexture(GLenum target, GLuint texture) { Record("glBindTexture", {double(target), double(texture)}); }
-void glTranslatef(GLfloat x, GLfloat y, GLfloat z) { Record("glTranslatef", {x, y, z}); }
+void glPushAttrib(GLbitfield mask) {
+  Record("glPushAttrib", {double(mask)});
+}
+void glPopAttrib() {
+  Record("glPopAttrib", {});
+}
+void glBindTexture(GLenum target, GLuint texture) {
+  Record("glBindTexture", {double(target), double(texture)});
+}
+void glTranslatef(GLfloat x, GLfloat y, GLfloat z) {
+  Record("glTranslatef", {x, y, z});
+}
 void glColor4ub(GLubyte r, GLubyte g, GLubyte b, GLubyte a) {
   Record("glColor4ub", {double(r), double(g), double(b), double(a)});
 }
-void glBegin(GLenum mode) { Record("glBegin", {double(mode)}); }
-void glEnd() { Record("glEnd", {}); }
-void glTexCoord2f(GLfloat s, GLfloat t) { Record("glTexCoord2f", {s, t}); }
-void glVertex2f(GLfloat x, GLfloat y) { Record("glVertex2f", {x, y}); }
-void glLoadIdentity() { Record("glLoadIdentity", {}); }
+void glBegin(GLenum mode) {
+  Record("glBegin", {double(mode)});
+}
+void glEnd() {
+  Record("glEnd", {});
+}
+void glTexCoord2f(GLfloat s, GLfloat t) {
+  Record("glTexCoord2f", {s, t});
+}
+void glVertex2f(GLfloat x, GLfloat y) {
+  Record("glVertex2f", {x, y});
+}
+void glLoadIdentity() {
+  Record("glLoadIdentity", {});
+}
 void glGenTextures(GLsizei n, GLuint* textures) {
   Record("glGenTextures", {double(n)});
   for (GLsizei i = 0; i < n; ++i) textures[i] = ++lastTextureName;
@@ -56,9 +80,15 @@ void glGenTextures(GLsizei n, GLuint* textures) {
 void glTexParameterf(GLenum target, GLenum name, GLfloat value) {
   Record("glTexParameterf", {double(target), double(name), value});
 }
-void glPushClientAttrib(GLbitfield mask) { Record("glPushClientAttrib", {double(mask)}); }
-void glPopClientAttrib() { Record("glPopClientAttrib", {}); }
-void glPixelStorei(GLenum name, GLint value) { Record("glPixelStorei", {double(name), double(value)}); }
+void glPushClientAttrib(GLbitfield mask) {
+  Record("glPushClientAttrib", {double(mask)});
+}
+void glPopClientAttrib() {
+  Record("glPopClientAttrib", {});
+}
+void glPixelStorei(GLenum name, GLint value) {
+  Record("glPixelStorei", {double(name), double(value)});
+}
 void glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
                   GLint border, GLenum format, GLenum type, const void*) {
   Record("glTexImage2D", {double(target), double(level), double(internalFormat), double(width),

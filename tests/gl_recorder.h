@@ -10,9 +10,7 @@
 struct GlCall {
   std::string name;
   std::vector<double> args;
-  bool operator==(const GlCall& other) const {
-    return name == other.name && args == other.args;
-  }
+  bool operator==(const GlCall& other) const { return name == other.name && args == other.args; }
 };
 
 std::ostream& operator<<(std::ostream& out, const GlCall& call);

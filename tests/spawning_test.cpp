@@ -12,7 +12,9 @@ using myCorvane::resetMainCode;
 
 namespace {
 
-float Tenths(int drawn) { return static_cast<float>(drawn / 10.0); }
+float Tenths(int drawn) {
+  return static_cast<float>(drawn / 10.0);
+}
 
 // The draw as the generator serves it: repeat rand() % upper + 1 until it
 // reaches the lower bound; a lower bound below 1 draws nothing.
@@ -208,11 +210,11 @@ TEST_F(ParticleTest, SeedCountsSpawnsOverAllEmitters) {
   Particles first, second;
   Settings s;
   s.particleCount = 3;
-  ConfigureQuietly(s, first);   // seeds 1, 2, 3
+  ConfigureQuietly(s, first);  // seeds 1, 2, 3
   s.particleCount = 2;
   ConfigureQuietly(s, second);  // seeds 4, 5
   first.current = first.head;
-  resetMainCode(first);         // seed 6
+  resetMainCode(first);  // seed 6
   EXPECT_EQ(::seed, 6);
 
   srand(4);
@@ -269,26 +271,25 @@ INSTANTIATE_TEST_SUITE_P(
     Table, OutOfLimitsTest,
     testing::Values(
         OutOfLimitsCase{"shortest life above longest",
-                        With([](Settings& s) { s.maxLife = 5, s.minLife = 9, s.maxSize = 1; }),
-                        5, 1, 0.0f},
+                        With([](Settings& s) { s.maxLife = 5, s.minLife = 9, s.maxSize = 1; }), 5,
+                        1, 0.0f},
         OutOfLimitsCase{"longest life 0", With([](Settings& s) { s.maxLife = 0, s.maxSize = 1; }),
                         0, 1, 0.0f},
         OutOfLimitsCase{"negative lives",
-                        With([](Settings& s) { s.maxLife = -4, s.minLife = -9, s.maxSize = 1; }),
-                        0, 1, 0.0f},
-        OutOfLimitsCase{"size 0", With([](Settings& s) { s.minLife = s.maxLife = 1, s.maxSize = 0; }),
-                        1, 1, 0.0f},
+                        With([](Settings& s) { s.maxLife = -4, s.minLife = -9, s.maxSize = 1; }), 0,
+                        1, 0.0f},
+        OutOfLimitsCase{"size 0",
+                        With([](Settings& s) { s.minLife = s.maxLife = 1, s.maxSize = 0; }), 1, 1,
+                        0.0f},
         OutOfLimitsCase{"negative size",
                         With([](Settings& s) { s.minLife = s.maxLife = 1, s.maxSize = -3; }), 1, 1,
                         0.0f},
-        OutOfLimitsCase{"minimum above a positive maximum",
-                        With([](Settings& s) {
+        OutOfLimitsCase{"minimum above a positive maximum", With([](Settings& s) {
                           s.minLife = s.maxLife = 1, s.maxSize = 1;
                           s.maxVelocity.x = 10, s.minVelocity.x = 30;
                         }),
                         1, 1, 1.0f},
-        OutOfLimitsCase{"minimum below a negative maximum",
-                        With([](Settings& s) {
+        OutOfLimitsCase{"minimum below a negative maximum", With([](Settings& s) {
                           s.minLife = s.maxLife = 1, s.maxSize = 1;
                           s.maxVelocity.x = -10, s.minVelocity.x = -30;
                         }),
@@ -296,8 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutOfLimitsCase{"a range a billionth of its bound",
                         With([](Settings& s) { s.minLife = s.maxLife = INT_MAX, s.maxSize = 1; }),
                         INT_MAX, 1, 0.0f},
-        OutOfLimitsCase{"smallest int as both bounds",
-                        With([](Settings& s) {
+        OutOfLimitsCase{"smallest int as both bounds", With([](Settings& s) {
                           s.minLife = s.maxLife = 1, s.maxSize = 1;
                           s.maxVelocity.x = s.minVelocity.x = INT_MIN;
                         }),

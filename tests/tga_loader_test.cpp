@@ -62,8 +62,9 @@ std::string TempPath(const std::string& name) {
 
 std::string WriteFile(const std::string& name, const Bytes& bytes) {
   const std::string path = TempPath(name);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   return path;
 }
 
@@ -73,7 +74,9 @@ Bytes ReadFile(const std::string& path) {
 }
 
 // A record that shows which fields a failed load wrote.
-TextureImage Untouched() { return TextureImage{nullptr, 7, 9, 9, 99}; }
+TextureImage Untouched() {
+  return TextureImage{nullptr, 7, 9, 9, 99};
+}
 
 struct LoadResult {
   bool ok;
@@ -194,8 +197,8 @@ long VmPeakKiB() {
 TEST(TgaLoaderTest, TinyFileDeclaringAHugeImageReservesNothing) {
   // 65535 x 65535 x 4 bytes is 16 GiB, more than 32 bits can count; the file
   // holds one byte of it, so nothing may be reserved for the rest.
-  const std::string path =
-      WriteFile("huge", Tga(With([](Header& h) { h.width = h.height = 65535, h.depth = 32; }), {0}));
+  const std::string path = WriteFile(
+      "huge", Tga(With([](Header& h) { h.width = h.height = 65535, h.depth = 32; }), {0}));
   const long before = VmPeakKiB();
   ASSERT_GT(before, 0);
   const LoadResult r = Load(path);
@@ -237,8 +240,9 @@ TEST(TgaLoaderTest, ThirtyTwoBitKeepsAlphaInPlace) {
                                      {0x10, 0x20, 0x30, 0x40})));
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(PixelsOf(r.image), (Bytes{0x30, 0x20, 0x10, 0x40}));
-  EXPECT_EQ(GlCallsNamed("glTexImage2D")[0],
-            (GlCall{"glTexImage2D", {GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE}}));
+  EXPECT_EQ(
+      GlCallsNamed("glTexImage2D")[0],
+      (GlCall{"glTexImage2D", {GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE}}));
   free(r.image.pixels);
 }
 

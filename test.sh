@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every test: the plain Release
+# build, the same tests on a build with AddressSanitizer and UBSan, and a bounded
+# fuzzing run of the TGA loader. Exits non-zero when anything fails.
+set -uo pipefail
+cd "$(dirname "$0")"
+source tools/common.sh
+
+ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" || exit 1
+jobs=$(nproc)
+failed=()
+
+# build_and_test NAME BUILD_DIR [cmake options...]
+build_and_test() {
+  local name=$1 dir=$2
+  shift 2
+  echo "=== $name ==="
+  if cmake -S . -B "$dir" "$@" >/dev/null &&
+     cmake --build "$dir" -j"$jobs" &&
+     ctest --test-dir "$dir" -j"$jobs" --output-on-failure; then
+    return 0
+  fi
+  failed+=("$name")
+}
+
+build_and_test "Release build" build -DCMAKE_BUILD_TYPE=Release
+build_and_test "Sanitized build" build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=ON
+build_and_test "TGA loader fuzzing" build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER=clang++ -DCORVANE_TESTS=OFF -DCORVANE_FUZZ=ON
+
+if [ ${#failed[@]} -ne 0 ]; then
+  printf 'FAILED: %s\n' "${failed[@]}"
+  exit 1
+fi
+echo "All tests passed."

@@ -1,0 +1,19 @@
+// Compiled into every program of a sanitized build: stop at the first error and
+// read the leak suppressions for system libraries from tools/lsan.supp. Options
+// given in the environment still take precedence.
+extern "C" const char* __asan_default_options() {
+  return "detect_leaks=1";
+}
+extern "C" const char* __ubsan_default_options() {
+  return "print_stacktrace=1:halt_on_error=1";
+}
+extern "C" const char* __lsan_default_options() {
+  return "print_suppressions=0:suppressions=" CORVANE_LSAN_SUPPRESSIONS;
+}
+
+// Keeps every shared object loaded until exit, so that the leak report at exit
+// can still name the module of an allocation made by a library that the GL
+// driver loads and unloads again (it would read "<unknown module>" otherwise).
+extern "C" int dlclose(void*) {
+  return 0;
+}
