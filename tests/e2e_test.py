@@ -136,7 +136,9 @@ GREEN = (5, 150, 170, 250)
 DARK = [(0, 380, 120, 480), (540, 0, 640, 100), (215, 170, 295, 300), (380, 60, 520, 180)]
 
 
-class DemoTest(unittest.TestCase):
+class DemoAssertions(unittest.TestCase):
+    """Checks of a finished run and of a screenshot, shared by the test classes."""
+
     def assertClean(self, status, err):
         self.assertEqual(status, 0, err)
         for marker in ("AddressSanitizer", "LeakSanitizer", "runtime error"):
@@ -164,6 +166,8 @@ class DemoTest(unittest.TestCase):
         for area in DARK:
             self.assertDark(image, area, "background")
 
+
+class DemoTest(DemoAssertions):
     def test_window_title_size_and_normal_start(self):
         demo = Demo(self)
         geometry = demo.window.get_geometry()
@@ -244,6 +248,57 @@ class DemoTest(unittest.TestCase):
         status, out, err = demo.finish()
         self.assertClean(status, err)
         self.assertEqual(out, NORMAL_START)
+
+
+def resident_kib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise AssertionError(f"no VmRSS for process {pid}")
+
+
+class EnduranceTest(DemoAssertions):
+    """About a minute of switching green off and on, several times a second.
+
+    The GL driver (Mesa's llvmpipe) grows by some 30 MB over its first twenty
+    seconds or so, whatever the program does, and then swings by several MB
+    around a plateau. So the resident size is sampled every second, and the
+    highest of the last third of the run is compared with the highest of the
+    middle third; the size after the first second is reported alongside."""
+
+    SECONDS = float(os.environ.get("CORVANE_ENDURANCE_SECONDS", "60"))
+    RESIDENT_MARGIN_KIB = 8 * 1024
+
+    def test_a_minute_of_switching_green(self):
+        demo = Demo(self)
+        time.sleep(1.0)
+        pid = demo.process.pid
+        after_first_second = resident_kib(pid)
+        samples = []  # (seconds into the run, KiB)
+        presses = 0
+        started = time.monotonic()
+        while time.monotonic() - started < self.SECONDS or presses % 2:
+            demo.press("g")
+            presses += 1
+            time.sleep(0.15)
+            elapsed = time.monotonic() - started
+            if not samples or elapsed - samples[-1][0] >= 1.0:
+                samples.append((elapsed, resident_kib(pid)))
+        time.sleep(1.0)
+        self.assertAllStreams(demo.screenshot())
+        demo.press("Escape")
+        status, out, err = demo.finish(timeout=120)
+
+        third = self.SECONDS / 3
+        middle = max(kib for t, kib in samples if third <= t < 2 * third)
+        last = max(kib for t, kib in samples if t >= 2 * third)
+        print(f"{presses} presses; resident size {after_first_second} KiB after the first "
+              f"second, at most {middle} KiB in the middle third, {last} KiB in the last",
+              file=sys.stderr)
+        self.assertClean(status, err)
+        self.assertEqual(out, NORMAL_START + ALLOCATION_LINE * (presses // 2))
+        self.assertLessEqual(last - middle, self.RESIDENT_MARGIN_KIB)
 
 
 class NoDisplayTest(unittest.TestCase):
