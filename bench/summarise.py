@@ -8,19 +8,23 @@ import sys
 
 
 def benchmarks(path):
+    """Single runs, or the median of repeated ones."""
     with open(path) as f:
-        return [b for b in json.load(f)["benchmarks"] if b.get("run_type") != "aggregate"]
+        runs = json.load(f)["benchmarks"]
+    return [b for b in runs
+            if b.get("run_type") != "aggregate" or b.get("aggregate_name") == "median"]
 
 
 def main(particle_json, frame_json, swap_log):
     print("\nParticle system alone (GL calls to a do-nothing double)")
     print(f"  {'benchmark':<22} {'particles':>10} {'ns per particle':>16}")
     for b in benchmarks(particle_json):
-        name = b["name"].split("/")[0].removeprefix("BM_")
+        name = b["run_name"].split("/")[0].removeprefix("BM_")
         print(f"  {name:<22} {int(b['particles']):>10} {b['ns_per_particle']:>16.2f}")
 
     print("\nOne frame with real OpenGL (Mesa llvmpipe under Xvfb)")
-    frames = {b["name"].removeprefix("BM_"): b for b in benchmarks(frame_json)}
+    frames = {b["run_name"].split("/")[0].removeprefix("BM_"): b
+              for b in benchmarks(frame_json)}
     for name, b in frames.items():
         print(f"  {name:<22} {b['real_time']:>10.1f} us wall {b['cpu_time']:>10.1f} us cpu")
     if {"DemoFrame", "ClearAndSwap"} <= frames.keys():

@@ -46,14 +46,17 @@ class Xvfb:
 class Demo:
     """The program running in a folder of its own with the chosen data files."""
 
-    def __init__(self, test, files=("particleTGA.tga", "icon.bmp")):
+    def __init__(self, test, files=("particleTGA.tga", "icon.bmp"), audio_driver="dummy"):
         self.workdir = tempfile.mkdtemp(prefix="corvane_e2e_")
         test.addCleanup(shutil.rmtree, self.workdir, True)
         for name in files:
             shutil.copy(os.path.join(DATA_DIR, name), self.workdir)
         self.xvfb = Xvfb()
         test.addCleanup(self.xvfb.stop)
-        env = dict(os.environ, DISPLAY=self.xvfb.name, SDL_AUDIODRIVER="dummy")
+        env = dict(os.environ, DISPLAY=self.xvfb.name)
+        env.pop("SDL_AUDIODRIVER", None)
+        if audio_driver:
+            env["SDL_AUDIODRIVER"] = audio_driver
         self.process = subprocess.Popen([PROGRAM], cwd=self.workdir, env=env, text=True,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         test.addCleanup(self._kill)
@@ -189,6 +192,17 @@ class DemoTest(DemoAssertions):
 
     def test_missing_icon_changes_nothing(self):
         demo = Demo(self, files=("particleTGA.tga",))
+        time.sleep(1.5)
+        self.assertAllStreams(demo.screenshot())
+        demo.press("Escape")
+        status, out, err = demo.finish()
+        self.assertClean(status, err)
+        self.assertEqual(out, NORMAL_START)
+
+    def test_sound_device_is_not_needed(self):
+        # SDL's own audio driver choice: on a machine without a sound card (as
+        # the test machines are) audio fails to start, and the demo runs all the same.
+        demo = Demo(self, audio_driver=None)
         time.sleep(1.5)
         self.assertAllStreams(demo.screenshot())
         demo.press("Escape")
