@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -112,9 +113,18 @@ struct RefusedCase {
 
 class RefusedTest : public testing::TestWithParam<RefusedCase> {};
 
+// Open file descriptors of this process, to show that a refused file was closed.
+size_t OpenFiles() {
+  return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                              std::filesystem::directory_iterator()));
+}
+
 TEST_P(RefusedTest, SaysWhyAndMakesNoGlCall) {
   const RefusedCase& c = GetParam();
-  const LoadResult r = Load(WriteFile(c.name, c.file));
+  const std::string path = WriteFile(c.name, c.file);
+  const size_t openBefore = OpenFiles();
+  const LoadResult r = Load(path);
+  EXPECT_EQ(OpenFiles(), openBefore) << "the file was left open";
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.output, std::string(c.message) + "\n");
   EXPECT_TRUE(GlCalls().empty()) << "first call: " << GlCalls().front();
