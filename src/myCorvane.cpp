@@ -357,7 +357,7 @@ void UploadTexture(TextureImage* texture) {
 
 bool loadTGA(TextureImage* texture, const char* filename) {
   // ID length 0, no colour map, image type 2 (uncompressed true colour), a zero
-  // colour-map specification and a zero origin: the only layout accepted.
+  // colour-map fields and a zero origin: the only layout accepted.
   static const unsigned char kExpectedHeader[12] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
   FILE* file = fopen(filename, "rb");

@@ -157,6 +157,18 @@ class DemoAssertions(unittest.TestCase):
         brightest = max(max(p) for p in region(image, *area))
         self.assertLessEqual(brightest, 10, f"{what}: light in {area}")
 
+    def assertQuitsCleanly(self, demo, expected_output, keys=("Escape",)):
+        """Sends the keys that end the demo and checks how the run ended."""
+        demo.press(*keys)
+        status, out, err = demo.finish()
+        self.assertClean(status, err)
+        self.assertEqual(out, expected_output)
+
+    def assertShowsStreamsThenQuits(self, demo, expected_output):
+        time.sleep(1.5)
+        self.assertAllStreams(demo.screenshot())
+        self.assertQuitsCleanly(demo, expected_output)
+
     def assertAllStreams(self, image, green=True):
         warm = lambda c: c[0] > 120 and c[0] >= c[1] and c[0] > 2 * c[2]
         self.assertStream(image, FIRE, warm, "fire")
@@ -175,49 +187,27 @@ class DemoTest(DemoAssertions):
         demo = Demo(self)
         geometry = demo.window.get_geometry()
         self.assertEqual((geometry.width, geometry.height), (WIDTH, HEIGHT))
-        time.sleep(1.5)
-        self.assertAllStreams(demo.screenshot())
-        demo.press("Escape")
-        status, out, err = demo.finish()
-        self.assertClean(status, err)
-        self.assertEqual(out, NORMAL_START)
+        self.assertShowsStreamsThenQuits(demo, NORMAL_START)
 
     def test_close_request_ends_with_status_0(self):
         demo = Demo(self)
         time.sleep(0.3)
         demo.close_window()
-        status, out, err = demo.finish()
-        self.assertClean(status, err)
-        self.assertEqual(out, NORMAL_START)
+        self.assertQuitsCleanly(demo, NORMAL_START, keys=())
 
     def test_missing_icon_changes_nothing(self):
         demo = Demo(self, files=("particleTGA.tga",))
-        time.sleep(1.5)
-        self.assertAllStreams(demo.screenshot())
-        demo.press("Escape")
-        status, out, err = demo.finish()
-        self.assertClean(status, err)
-        self.assertEqual(out, NORMAL_START)
+        self.assertShowsStreamsThenQuits(demo, NORMAL_START)
 
     def test_sound_device_is_not_needed(self):
         # SDL's own audio driver choice: on a machine without a sound card (as
         # the test machines are) audio fails to start, and the demo runs all the same.
         demo = Demo(self, audio_driver=None)
-        time.sleep(1.5)
-        self.assertAllStreams(demo.screenshot())
-        demo.press("Escape")
-        status, out, err = demo.finish()
-        self.assertClean(status, err)
-        self.assertEqual(out, NORMAL_START)
+        self.assertShowsStreamsThenQuits(demo, NORMAL_START)
 
     def test_missing_sprite_draws_plain_squares(self):
         demo = Demo(self, files=("icon.bmp",))
-        time.sleep(1.5)
-        self.assertAllStreams(demo.screenshot())
-        demo.press("Escape")
-        status, out, err = demo.finish()
-        self.assertClean(status, err)
-        self.assertEqual(out, "File does not exist.\n" + ALLOCATION_LINE * 4)
+        self.assertShowsStreamsThenQuits(demo, "File does not exist.\n" + ALLOCATION_LINE * 4)
 
     def test_g_switches_green_off_and_on(self):
         demo = Demo(self)
@@ -238,30 +228,22 @@ class DemoTest(DemoAssertions):
         time.sleep(1.5)
         self.assertAllStreams(demo.screenshot())
 
-        demo.press("Escape")
-        status, out, err = demo.finish()
-        self.assertClean(status, err)
-        self.assertEqual(out, NORMAL_START + ALLOCATION_LINE)
+        self.assertQuitsCleanly(demo, NORMAL_START + ALLOCATION_LINE)
 
     def test_g_after_escape_in_the_same_drain_is_handled(self):
         demo = Demo(self)
         time.sleep(0.3)
         demo.press("g")  # green off
         time.sleep(0.3)
-        demo.press("Escape", "g")  # the g switches it on again before the end
-        status, out, err = demo.finish()
-        self.assertClean(status, err)
-        self.assertEqual(out, NORMAL_START + ALLOCATION_LINE)
+        # The g, behind the Escape in the same drain, switches green on again.
+        self.assertQuitsCleanly(demo, NORMAL_START + ALLOCATION_LINE, keys=("Escape", "g"))
 
     def test_quit_with_green_off(self):
         demo = Demo(self)
         time.sleep(0.3)
         demo.press("g")
         time.sleep(0.3)
-        demo.press("Escape")
-        status, out, err = demo.finish()
-        self.assertClean(status, err)
-        self.assertEqual(out, NORMAL_START)
+        self.assertQuitsCleanly(demo, NORMAL_START)
 
 
 def resident_kib(pid):
