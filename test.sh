@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the plain Release
 # build, the same tests on a build with AddressSanitizer and UBSan, and a bounded
-# fuzzing run of the TGA loader. Exits non-zero when anything fails.
+# fuzzing run of the TGA loader; then a check that the code follows
+# .clang-format. Exits non-zero when anything fails.
 set -uo pipefail
 cd "$(dirname "$0")"
 source tools/common.sh
@@ -27,6 +28,11 @@ build_and_test "Release build" build -DCMAKE_BUILD_TYPE=Release
 build_and_test "Sanitized build" build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=ON
 build_and_test "TGA loader fuzzing" build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DCORVANE_TESTS=OFF -DCORVANE_FUZZ=ON
+
+echo "=== Code format ==="
+if ! git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror; then
+  failed+=("Code format (clang-format)")
+fi
 
 if [ ${#failed[@]} -ne 0 ]; then
   printf 'FAILED: %s\n' "${failed[@]}"
