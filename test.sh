@@ -30,7 +30,8 @@ build_and_test "TGA loader fuzzing" build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo
   -DCMAKE_CXX_COMPILER=clang++ -DCORVANE_TESTS=OFF -DCORVANE_FUZZ=ON
 
 echo "=== Code format ==="
-if ! git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror; then
+if ! find src tests fuzz bench tools \( -name '*.cpp' -o -name '*.h' \) -print0 |
+     xargs -0 clang-format --dry-run -Werror; then
   failed+=("Code format (clang-format)")
 fi
 

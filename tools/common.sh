@@ -4,7 +4,7 @@
 # Packages the project needs, by purpose.
 BUILD_PACKAGES=(cmake g++ make pkg-config libgl-dev libgtest-dev libgmock-dev)
 RUN_PACKAGES=(libgl1-mesa-dri xvfb xdotool imagemagick x11-utils)
-TEST_PACKAGES=(python3 python3-pil python3-xlib clang libclang-rt-dev clang-format git)
+TEST_PACKAGES=(python3 python3-pil python3-xlib clang libclang-rt-dev clang-format)
 BENCH_PACKAGES=(libbenchmark-dev)
 
 as_root() {
