@@ -32,9 +32,10 @@ def main(particle_json, frame_json, swap_log):
         print(f"  {'particles share':<22} {share:>10.1f} us")
 
     with open(swap_log) as f:
-        lines = f.read().split("\n")
-    times = [float(x) for x in lines if x and not x.startswith("cpu")]
-    cpu, wall = [float(v) for k, v in zip(*[iter(lines[-2].split())] * 2)]
+        lines = f.read().splitlines()
+    times = [float(x) for x in lines[:-1]]
+    _, cpu, _, wall = lines[-1].split()  # "cpu <seconds> wall <seconds>"
+    cpu, wall = float(cpu), float(wall)
     periods = sorted((b - a) / 1000.0 for a, b in zip(times, times[1:]))
     p99 = periods[min(len(periods) - 1, int(len(periods) * 0.99))]
     print("\nLoop period of the real program under Xvfb (buffer swap to buffer swap)")
