@@ -145,18 +145,18 @@ int NextSeed() {
 }
 
 int RejectionDraw(int lower, int upper) {
-  // A lower bound above the upper one, or above anything rand() % upper + 1 can
-  // yield, would never be met: such a bound is lowered to the largest value the
-  // draw can give. A range that is a tiny part of its upper bound could still
+  // A lower bound above the upper one, or above anything corvane_rand() % upper
+  // + 1 can yield, would never be met: such a bound is lowered to the largest
+  // value the draw can give. A range that is a tiny part of its upper bound could still
   // take billions of tries, so after kMaxTries the draw settles on the lower
   // bound. Neither touches a range that the emitter settings are meant to have.
   constexpr long kMaxTries = 1000000;
-  const long long largest = std::min<long long>(upper, static_cast<long long>(RAND_MAX) + 1);
+  const long long largest = std::min<long long>(upper, static_cast<long long>(kCorvaneRandMax) + 1);
   if (lower > largest) lower = static_cast<int>(largest);
   int drawn = 0;
   for (long tries = 0; drawn < lower; ++tries) {
     if (tries == kMaxTries) return lower;
-    drawn = rand() % upper + 1;
+    drawn = corvane_rand() % upper + 1;
   }
   return drawn;
 }
@@ -208,14 +208,14 @@ void DrawLife(const Particles& emitter, Particle& particle) {
 void initialise(Particles& emitter, int mode) {
   Particle& particle = *emitter.current;
   detail::PlaceAtOrigin(emitter, particle);
-  srand(static_cast<unsigned>(detail::NextSeed()));
+  corvane_srand(static_cast<unsigned>(detail::NextSeed()));
   particle.vx = detail::DrawVelocity(emitter.maxVelocity.x, emitter.minVelocity.x);
   particle.vy = detail::DrawVelocity(emitter.maxVelocity.y, emitter.minVelocity.y);
   detail::DrawLife(emitter, particle);
   // A maxSize below 1 has no range to draw from; such an emitter gets particles
   // of size 1, and the draw is still made so the sequence stays the same.
   const int sizeRange = std::max(1, emitter.maxSize);
-  particle.width = rand() % sizeRange + 1;
+  particle.width = corvane_rand() % sizeRange + 1;
   particle.height = particle.width;
   particle.alpha = emitter.alpha;
   detail::TakeStartColour(emitter, particle);

@@ -8,8 +8,11 @@
 #include <climits>
 #include <cstdlib>
 
-// Spawn counter shared by every emitter: each spawn adds one and seeds rand()
-// with the new value, so a run is deterministic for a given order of spawns.
+#include "corvane_rand.h"
+
+// Spawn counter shared by every emitter: each spawn adds one and seeds the
+// generator (corvane_rand.h) with the new value, so a run is deterministic for a
+// given order of spawns.
 extern int seed;
 
 namespace myCorvane {
@@ -113,9 +116,9 @@ namespace detail {
 // Adds one to `seed`, wrapping from INT_MAX to INT_MIN, and returns the new value.
 int NextSeed();
 
-// Draws rand() % upper + 1 until the value reaches `lower`; 0 without a draw
-// when lower < 1. Bounds that rand() cannot meet, or only after a million tries,
-// are narrowed so that the draw always ends soon.
+// Draws corvane_rand() % upper + 1 until the value reaches `lower`; 0 without a
+// draw when lower < 1. Bounds that the generator cannot meet, or only after a
+// million tries, are narrowed so that the draw always ends soon.
 int RejectionDraw(int lower, int upper);
 
 // Velocity of one axis in pixels per frame from bounds in tenths.
@@ -147,7 +150,7 @@ inline void resetMainCode(Particles& emitter) {
   detail::DrawLife(emitter, particle);
   detail::TakeStartColour(emitter, particle);
   particle.alpha = emitter.alpha;
-  srand(static_cast<unsigned>(detail::NextSeed()));
+  corvane_srand(static_cast<unsigned>(detail::NextSeed()));
   particle.vx = detail::DrawVelocity(emitter.maxVelocity.x, emitter.minVelocity.x);
   particle.vy = detail::DrawVelocity(emitter.maxVelocity.y, emitter.minVelocity.y);
 }
