@@ -11,6 +11,9 @@
 
 #include "myCorvane.h"
 #include "pacing.h"
+#ifdef __EMSCRIPTEN__
+#include "browser.h"  // web/
+#endif
 
 using namespace myCorvane;
 
@@ -47,7 +50,11 @@ int InitSDL() {
   // below is what decides whether the program can run.
   SDL_Init(SDL_INIT_EVERYTHING);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  if (SDL_SetVideoMode(640, 480, 32, SDL_OPENGL) == nullptr) {
+  SDL_Surface* screen = SDL_SetVideoMode(640, 480, 32, SDL_OPENGL);
+#ifdef __EMSCRIPTEN__
+  if (!BrowserHasGLContext()) screen = nullptr;
+#endif
+  if (screen == nullptr) {
     // Said after SDL_Quit: a text-mode video driver that SDL may have fallen back
     // to would otherwise clear the line away with its screen.
     const std::string reason = SDL_GetError();
@@ -157,6 +164,16 @@ void HandleEvent(const SDL_Event& e, bool& done) {
   }
 }
 
+// Every queued event is handled, even after one of them has set `done`.
+void DrainEvents(bool& done) {
+  while (SDL_PollEvent(&event)) HandleEvent(event, done);
+}
+
+void Shutdown() {
+  glDeleteTextures(1, &particleTexture.textureId);
+  SDL_Quit();
+}
+
 // ---------------------------------------------------------------------------
 // Entry: set-up, paced loop, shutdown
 // ---------------------------------------------------------------------------
@@ -167,18 +184,19 @@ int main(int, char*[]) {
   bool done = false;
   if (InitSDL() != 0) return 1;
   InitGL();
+#ifdef __EMSCRIPTEN__
+  RunBrowserLoop(DrawGLScene, DrainEvents, Shutdown);  // does not return
+#endif
 
   while (!done) {
     const Uint32 start = SDL_GetTicks();
     DrawGLScene();
     const Uint32 wait = FrameDelay(start, SDL_GetTicks());
     if (wait > 0) SDL_Delay(wait);
-    // Every queued event is handled, even after one of them has set `done`.
-    while (SDL_PollEvent(&event)) HandleEvent(event, done);
+    DrainEvents(done);
   }
 
-  glDeleteTextures(1, &particleTexture.textureId);
-  SDL_Quit();
+  Shutdown();
   return 0;
 }
 #endif

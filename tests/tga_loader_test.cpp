@@ -2,10 +2,10 @@
 // third-party encoders at test time. The recording GL double stands in for
 // OpenGL, so each case also shows which GL calls were made, if any.
 #include <GL/gl.h>
+#include <fcntl.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -114,9 +114,12 @@ struct RefusedCase {
 class RefusedTest : public testing::TestWithParam<RefusedCase> {};
 
 // Open file descriptors of this process, to show that a refused file was closed.
+// Probed number by number, which the browser build's C library answers too: a
+// file opened takes the lowest free number, well inside the range probed.
 size_t OpenFiles() {
-  return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                              std::filesystem::directory_iterator()));
+  size_t open = 0;
+  for (int fd = 0; fd < 1024; ++fd) open += fcntl(fd, F_GETFD) != -1 ? 1 : 0;
+  return open;
 }
 
 TEST_P(RefusedTest, SaysWhyAndMakesNoGlCall) {
@@ -195,13 +198,19 @@ TEST(TgaLoaderTest, MissingFileLeavesAZeroRecord) {
   EXPECT_EQ(image.width, 0u);
 }
 
+// Address space reserved so far: the process's peak on Linux, the size of the
+// WebAssembly memory (which never shrinks) in the browser build.
 long VmPeakKiB() {
+#ifdef __EMSCRIPTEN__
+  return static_cast<long>(__builtin_wasm_memory_size(0) * 64);
+#else
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
     if (line.rfind("VmPeak:", 0) == 0) return std::stol(line.substr(7));
   }
   return -1;
+#endif
 }
 
 TEST(TgaLoaderTest, TinyFileDeclaringAHugeImageReservesNothing) {

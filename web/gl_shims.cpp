@@ -1,0 +1,69 @@
+// glPushAttrib, glPopAttrib, glPushClientAttrib and glPopClientAttrib, which the
+// browser's emulation of fixed-function OpenGL lacks. They keep what the particle
+// module relies on and nothing more: the 2D texture binding under GL_TEXTURE_BIT
+// (around each particle's draw) and the unpack alignment under
+// GL_CLIENT_PIXEL_STORE_BIT (around the sprite's upload). Other bits are
+// accepted and ignored.
+#include <GL/gl.h>
+
+#include <vector>
+
+namespace {
+
+struct Saved {
+  GLbitfield mask;
+  GLint value;
+};
+
+// The stacks keep their capacity, so the per-particle push and pop allocate
+// only the first time.
+std::vector<Saved>& ServerStack() {
+  static std::vector<Saved> stack;
+  return stack;
+}
+std::vector<Saved>& ClientStack() {
+  static std::vector<Saved> stack;
+  return stack;
+}
+
+void Push(std::vector<Saved>& stack, GLbitfield mask, GLbitfield bit, GLenum query) {
+  GLint value = 0;
+  if (mask & bit) glGetIntegerv(query, &value);
+  stack.push_back({mask, value});
+}
+
+// An empty stack changes nothing, as GL does on an underflow.
+bool Pop(std::vector<Saved>& stack, Saved& saved) {
+  if (stack.empty()) return false;
+  saved = stack.back();
+  stack.pop_back();
+  return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+void glPushAttrib(GLbitfield mask) {
+  Push(ServerStack(), mask, GL_TEXTURE_BIT, GL_TEXTURE_BINDING_2D);
+}
+
+void glPopAttrib() {
+  Saved saved;
+  if (Pop(ServerStack(), saved) && (saved.mask & GL_TEXTURE_BIT)) {
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(saved.value));
+  }
+}
+
+void glPushClientAttrib(GLbitfield mask) {
+  Push(ClientStack(), mask, GL_CLIENT_PIXEL_STORE_BIT, GL_UNPACK_ALIGNMENT);
+}
+
+void glPopClientAttrib() {
+  Saved saved;
+  if (Pop(ClientStack(), saved) && (saved.mask & GL_CLIENT_PIXEL_STORE_BIT)) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, saved.value);
+  }
+}
+
+}  // extern "C"
