@@ -1,10 +1,11 @@
-// glPushAttrib, glPopAttrib, glPushClientAttrib and glPopClientAttrib, which the
-// browser's emulation of fixed-function OpenGL lacks. They keep what the particle
-// module relies on and nothing more: the 2D texture binding under GL_TEXTURE_BIT
-// (around each particle's draw) and the unpack alignment under
-// GL_CLIENT_PIXEL_STORE_BIT (around the sprite's upload). Other bits are
-// accepted and ignored.
+// Fixed-function calls that the browser's emulation of OpenGL lacks or answers
+// with a console warning. glPushAttrib, glPopAttrib, glPushClientAttrib and
+// glPopClientAttrib keep what the particle module relies on and nothing more:
+// the 2D texture binding under GL_TEXTURE_BIT (around each particle's draw) and
+// the unpack alignment under GL_CLIENT_PIXEL_STORE_BIT (around the sprite's
+// upload); other bits are accepted and ignored.
 #include <GL/gl.h>
+#include <webgl/webgl1.h>
 
 #include <vector>
 
@@ -65,5 +66,14 @@ void glPopClientAttrib() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, saved.value);
   }
 }
+
+// WebGL always interpolates perspective-correctly and has no such hint; it
+// would answer this one with INVALID_ENUM.
+void glHint(GLenum target, GLenum mode) {
+  if (target != GL_PERSPECTIVE_CORRECTION_HINT) emscripten_glHint(target, mode);
+}
+
+// WebGL shades smoothly, always: GL_SMOOTH, all the demo asks for, is there.
+void glShadeModel(GLenum) {}
 
 }  // extern "C"
