@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the plain Release
-# build, the same tests on a build with AddressSanitizer and UBSan, and a bounded
-# fuzzing run of the TGA loader; then a check that the code follows
-# .clang-format. Exits non-zero when anything fails.
+# build, the same tests on SDL 1.2's compatibility layer over SDL 2 and on a
+# build with AddressSanitizer and UBSan, and a bounded fuzzing run of the TGA
+# loader; then a check that the code follows .clang-format. Exits non-zero when
+# anything fails.
 set -uo pipefail
 cd "$(dirname "$0")"
 source tools/common.sh
@@ -25,6 +26,15 @@ build_and_test() {
 }
 
 build_and_test "Release build" build -DCMAKE_BUILD_TYPE=Release
+# The same tests on SDL 1.2's API over SDL 2, as newer distributions ship it.
+compat_prefix="$PWD/build-compat/sdl12-compat"
+if fetch_sdl12_compat "$compat_prefix"; then
+  LD_LIBRARY_PATH="$(sdl12_compat_libdir "$compat_prefix")${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+    build_and_test "Release build on sdl12-compat" build-compat -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_PREFIX_PATH="$compat_prefix/usr"
+else
+  failed+=("Fetching sdl12-compat")
+fi
 build_and_test "Sanitized build" build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=ON
 build_and_test "TGA loader fuzzing" build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DCORVANE_TESTS=OFF -DCORVANE_FUZZ=ON

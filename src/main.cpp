@@ -6,7 +6,12 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "myCorvane.h"
@@ -39,23 +44,67 @@ particleVelocity vel, mVel, velB, mVelB, velG, mVelG, velD, mVelD;
 // Start-up
 // ---------------------------------------------------------------------------
 
-// Opens the window. Returns non-zero, having shut SDL down and said why, when no
-// OpenGL video mode can be had (no display, no GL): without a context there is
-// nothing to run.
-int InitSDL() {
-  // No sound device is not a failure: SDL still starts video, and the mode
-  // below is what decides whether the program can run.
-  SDL_Init(SDL_INIT_EVERYTHING);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  if (SDL_SetVideoMode(640, 480, 32, SDL_OPENGL) == nullptr) {
-    // Said after SDL_Quit: a text-mode video driver that SDL may have fallen back
-    // to would otherwise clear the line away with its screen.
-    const std::string reason = SDL_GetError();
-    SDL_Quit();
-    printf("Could not open the 640 x 480 OpenGL window: %s\n", reason.c_str());
-    fflush(stdout);
-    return 1;
+// A descriptor among 0, 1 and 2 that the program was started without would be
+// handed to the next open, the X connection say, and the progress lines would
+// then be written into it. Each closed one is opened on /dev/null instead; open
+// takes the lowest free number, which is that descriptor.
+void KeepStandardStreamsOpen() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    }
   }
+}
+
+// Video drivers that show a window or a screen to someone, in the order they
+// are tried when the user names none. Left to itself SDL would fall back to a
+// driver that shows nothing (SDL 2's dummy and offscreen, under the
+// compatibility layer) or to a text-mode one that takes over the terminal or
+// ends the process when there is none; a demo nobody can see is no success.
+const char* const kWindowedDrivers[] = {"x11", "wayland", "kmsdrm", "dga", "fbcon", "directfb"};
+
+// Starts video with the driver named in SDL_VIDEODRIVER, whatever it is, or
+// else with the first windowed driver that starts. On failure SDL's error names
+// the first windowed driver's reason, usually the most telling one.
+int StartVideo() {
+  const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+  if (chosen != nullptr && *chosen != '\0') return SDL_VideoInit(chosen, 0);
+  std::string firstError;
+  for (const char* driver : kWindowedDrivers) {
+    if (SDL_VideoInit(driver, 0) == 0) return 0;
+    if (firstError.empty()) firstError = SDL_GetError();
+  }
+  SDL_SetError("%s", firstError.c_str());
+  return -1;
+}
+
+// Video was started through SDL_VideoInit, which SDL 1.2's SDL_Quit does not
+// count as started, so it is shut down here first.
+void ShutDownSDL() {
+  SDL_VideoQuit();
+  SDL_Quit();
+}
+
+// Shuts SDL down and says why there is no window; main exits with the result.
+// Said after the shutdown: a video driver that took over the terminal would
+// otherwise clear the line away with its screen.
+int NoWindow(const std::string& reason) {
+  ShutDownSDL();
+  printf("Could not open the 640 x 480 OpenGL window: %s\n", reason.c_str());
+  fflush(stdout);
+  return 1;
+}
+
+// Opens the window. Returns 1, having shut SDL down and said why, when SDL or
+// an OpenGL video mode cannot be had (no display, no GL): without a context
+// there is nothing to run.
+int InitSDL() {
+  // No sound device is not a failure: SDL starts without one, and the video
+  // below is what decides whether the program can run.
+  if (SDL_Init(SDL_INIT_EVERYTHING & ~SDL_INIT_VIDEO) != 0) return NoWindow(SDL_GetError());
+  if (StartVideo() != 0) return NoWindow(SDL_GetError());
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  if (SDL_SetVideoMode(640, 480, 32, SDL_OPENGL) == nullptr) return NoWindow(SDL_GetError());
   SDL_WM_SetCaption("Particle Corvane", nullptr);
   // SDL copies the icon; a missing or unreadable file leaves the default one.
   SDL_Surface* icon = SDL_LoadBMP("icon.bmp");
@@ -164,6 +213,7 @@ void HandleEvent(const SDL_Event& e, bool& done) {
 // Left out where the frame is linked into a benchmark, which has its own entry.
 #ifndef CORVANE_NO_ENTRY
 int main(int, char*[]) {
+  KeepStandardStreamsOpen();
   bool done = false;
   if (InitSDL() != 0) return 1;
   InitGL();
@@ -178,7 +228,7 @@ int main(int, char*[]) {
   }
 
   glDeleteTextures(1, &particleTexture.textureId);
-  SDL_Quit();
+  ShutDownSDL();
   return 0;
 }
 #endif

@@ -4,6 +4,9 @@
 #include "myCorvane.h"
 
 #include <GL/gl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -307,7 +310,7 @@ int DrawParticle(unsigned int& textureId, Particles& emitter) {
 namespace {
 
 // Bytes left between the read position and the end of the file, or -1 when the
-// stream cannot tell (a pipe, say); the read that follows then finds any shortfall.
+// stream cannot tell; the read that follows then finds any shortfall.
 long long BytesLeft(FILE* file) {
   const long here = ftell(file);
   if (here < 0 || fseek(file, 0, SEEK_END) != 0) return -1;
@@ -337,9 +340,44 @@ void SwapRedAndBlue(unsigned char* pixels, unsigned long long count, unsigned by
   for (unsigned long long i = 0; i < count; i += bytesPerPixel) std::swap(pixels[i], pixels[i + 2]);
 }
 
-void UploadTexture(TextureImage* texture) {
-  glGenTextures(1, &texture->textureId);
-  glBindTexture(GL_TEXTURE_2D, texture->textureId);
+// Opens `filename` for reading only when it is a regular file. The open does not
+// wait: a FIFO without a writer would otherwise block it, and a device or a
+// socket is no image. Null with `exists` false when nothing could be opened.
+FILE* OpenRegularFile(const char* filename, bool& exists) {
+  const int fd = open(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  exists = fd >= 0;
+  if (fd < 0) return nullptr;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) close(fd);
+  return file;
+}
+
+// The largest side the current context takes for a 2D texture; 0 without one.
+unsigned MaxTextureSide() {
+  GLint side = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+  return side > 0 ? static_cast<unsigned>(side) : 0u;
+}
+
+// An error left over from earlier calls would be taken for the upload's own.
+void ClearGlErrors() {
+  for (int i = 0; i < 32 && glGetError() != GL_NO_ERROR; ++i) {
+  }
+}
+
+// Makes a linearly filtered texture of the decoded image. Returns GL_NO_ERROR and
+// stores the new name in `textureId`, or returns the error that OpenGL refused
+// the image with, having deleted the name again.
+GLenum UploadTexture(TextureImage* texture) {
+  ClearGlErrors();
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
   glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLfloat>(GL_LINEAR));
   glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLfloat>(GL_LINEAR));
   const GLenum format = texture->bitsPerPixel == 24 ? GL_RGB : GL_RGBA;
@@ -350,55 +388,87 @@ void UploadTexture(TextureImage* texture) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), static_cast<GLsizei>(texture->width),
                static_cast<GLsizei>(texture->height), 0, format, GL_UNSIGNED_BYTE, texture->pixels);
+  const GLenum error = glGetError();
   glPopClientAttrib();
+  if (error != GL_NO_ERROR) {
+    glDeleteTextures(1, &name);
+    return error;
+  }
+  texture->textureId = name;
+  return GL_NO_ERROR;
+}
+
+const char* MessageFor(TgaStatus status) {
+  switch (status) {
+    case TgaStatus::kDecoded:
+      return "loadTGA succeeded.";
+    case TgaStatus::kCouldNotRead:
+      return "Could not read file.";
+    case TgaStatus::kUnsupportedSize:
+      return "Unsupported image size.";
+    case TgaStatus::kUnableToAllocate:
+      break;
+  }
+  return "Unable to allocate image data.";
 }
 
 }  // namespace
 
-bool loadTGA(TextureImage* texture, const char* filename) {
+TgaStatus DecodeTGA(FILE* file, unsigned maxSide, TextureImage* image) {
   // ID length 0, no colour map, image type 2 (uncompressed true colour), a zero
   // colour-map fields and a zero origin: the only layout accepted.
   static const unsigned char kExpectedHeader[12] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-
-  FILE* file = fopen(filename, "rb");
-  if (file == nullptr) {
-    puts("File does not exist.");
-    return false;
-  }
 
   unsigned char header[12];
   unsigned char imageSpec[6];  // width, height (little-endian), depth, descriptor
   if (fread(header, 1, sizeof header, file) != sizeof header ||
       memcmp(header, kExpectedHeader, sizeof header) != 0 ||
       fread(imageSpec, 1, sizeof imageSpec, file) != sizeof imageSpec) {
-    puts("Could not read file.");
-    fclose(file);
-    return false;
+    return TgaStatus::kCouldNotRead;
   }
 
-  texture->width = imageSpec[0] + 256u * imageSpec[1];
-  texture->height = imageSpec[2] + 256u * imageSpec[3];
+  image->width = imageSpec[0] + 256u * imageSpec[1];
+  image->height = imageSpec[2] + 256u * imageSpec[3];
   const unsigned pixelDepth = imageSpec[4];
-  if (texture->width == 0 || texture->height == 0 || (pixelDepth != 24 && pixelDepth != 32)) {
-    puts("Unsupported image size.");
-    fclose(file);
-    return false;
+  if (image->width == 0 || image->height == 0 || (pixelDepth != 24 && pixelDepth != 32) ||
+      image->width > maxSide || image->height > maxSide) {
+    return TgaStatus::kUnsupportedSize;
   }
 
-  texture->bitsPerPixel = pixelDepth;
+  image->bitsPerPixel = pixelDepth;
   const unsigned bytesPerPixel = pixelDepth / 8;
   const unsigned long long byteCount =
-      static_cast<unsigned long long>(texture->width) * texture->height * bytesPerPixel;
-  texture->pixels = ReadPixels(file, byteCount);
-  if (texture->pixels == nullptr) {
-    puts("Unable to allocate image data.");
-    fclose(file);
+      static_cast<unsigned long long>(image->width) * image->height * bytesPerPixel;
+  image->pixels = ReadPixels(file, byteCount);
+  if (image->pixels == nullptr) return TgaStatus::kUnableToAllocate;
+  SwapRedAndBlue(image->pixels, byteCount, bytesPerPixel);
+  return TgaStatus::kDecoded;
+}
+
+bool loadTGA(TextureImage* texture, const char* filename) {
+  bool exists = false;
+  FILE* file = OpenRegularFile(filename, exists);
+  if (file == nullptr) {
+    puts(exists ? "Could not read file." : "File does not exist.");
     return false;
   }
-  SwapRedAndBlue(texture->pixels, byteCount, bytesPerPixel);
+  // An image larger than OpenGL takes is refused before its pixels are read.
+  const TgaStatus status = DecodeTGA(file, MaxTextureSide(), texture);
   fclose(file);
+  if (status != TgaStatus::kDecoded) {
+    puts(MessageFor(status));
+    return false;
+  }
 
-  UploadTexture(texture);
+  const GLenum error = UploadTexture(texture);
+  if (error != GL_NO_ERROR) {
+    // Nothing is kept of an image OpenGL does not hold.
+    free(texture->pixels);
+    texture->pixels = nullptr;
+    puts(MessageFor(error == GL_OUT_OF_MEMORY ? TgaStatus::kUnableToAllocate
+                                              : TgaStatus::kUnsupportedSize));
+    return false;
+  }
   puts("loadTGA succeeded.");
   return true;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 // Spawn counter shared by every emitter: each spawn adds one and seeds rand()
@@ -106,6 +107,15 @@ int DrawParticle(unsigned int& textureId, Particles& emitter);
 
 // Needs a current GL context. Writes exactly one line on standard output.
 bool loadTGA(TextureImage* texture, const char* filename);
+
+// How decoding a TGA file ended; each refusal has its own line in loadTGA.
+enum class TgaStatus { kDecoded, kCouldNotRead, kUnsupportedSize, kUnableToAllocate };
+
+// The GL-free half of loadTGA: reads the header and pixels of an open file into
+// `image` (width and height as soon as they are read, then depth and a malloc'ed
+// RGB or RGBA buffer that the caller owns). Sides above `maxSide` are refused
+// before anything is allocated. Leaves the file where the reading stopped.
+TgaStatus DecodeTGA(FILE* file, unsigned maxSide, TextureImage* image);
 
 // Helpers of the inline operations below; not part of the emitter API.
 namespace detail {

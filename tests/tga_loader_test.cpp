@@ -10,6 +10,9 @@
 #include <iterator>
 #include <sstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "gl_recorder.h"
 #include "test_support.h"
 
@@ -119,7 +122,10 @@ size_t OpenFiles() {
                               std::filesystem::directory_iterator()));
 }
 
-TEST_P(RefusedTest, SaysWhyAndMakesNoGlCall) {
+// What a refused file may ask of OpenGL: its size limit, and nothing else.
+const std::vector<GlCall> kSizeQueryOnly = {{"glGetIntegerv", {GL_MAX_TEXTURE_SIZE}}};
+
+TEST_P(RefusedTest, SaysWhyAndCreatesNoTexture) {
   const RefusedCase& c = GetParam();
   const std::string path = WriteFile(c.name, c.file);
   const size_t openBefore = OpenFiles();
@@ -127,7 +133,7 @@ TEST_P(RefusedTest, SaysWhyAndMakesNoGlCall) {
   EXPECT_EQ(OpenFiles(), openBefore) << "the file was left open";
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.output, std::string(c.message) + "\n");
-  EXPECT_TRUE(GlCalls().empty()) << "first call: " << GlCalls().front();
+  EXPECT_EQ(GlCalls(), kSizeQueryOnly);
   EXPECT_EQ(r.image.pixels, nullptr);
   EXPECT_EQ(r.image.textureId, 99u);
   EXPECT_EQ(r.image.bitsPerPixel, c.depthRead ? unsigned(c.file[16]) : 7u);
@@ -178,11 +184,21 @@ INSTANTIATE_TEST_SUITE_P(
                     kUnsupported, true, false},
         RefusedCase{"height_zero", Tga(With([](Header& h) { h.height = 0; }), kPixels2x1),
                     kUnsupported, true, false},
+        // Sides beyond the context's largest texture (16384 here), refused
+        // before the pixels, of which the file holds only a few, are read.
+        RefusedCase{"wider_than_opengl_takes",
+                    Tga(With([](Header& h) { h.width = kDefaultMaxTextureSize + 1; }), kPixels2x1),
+                    kUnsupported, true, false},
+        RefusedCase{"taller_than_opengl_takes",
+                    Tga(With([](Header& h) { h.width = 1, h.height = 65535, h.depth = 32; }), {0}),
+                    kUnsupported, true, false},
         RefusedCase{"one_byte_short", Tga({}, {1, 2, 3, 4, 5}), kUnableToAllocate, true, true},
         RefusedCase{"no_pixel_data", Tga({}, {}), kUnableToAllocate, true, true},
-        RefusedCase{"huge_declared",
-                    Tga(With([](Header& h) { h.width = h.height = 65535, h.depth = 32; }), {0}),
-                    kUnableToAllocate, true, true}),
+        RefusedCase{
+            "huge_declared",
+            Tga(With([](Header& h) { h.width = h.height = kDefaultMaxTextureSize, h.depth = 32; }),
+                {0}),
+            kUnableToAllocate, true, true}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 TEST(TgaLoaderTest, MissingFileLeavesAZeroRecord) {
@@ -193,6 +209,24 @@ TEST(TgaLoaderTest, MissingFileLeavesAZeroRecord) {
   EXPECT_EQ(image.textureId, 0u);
   EXPECT_EQ(image.pixels, nullptr);
   EXPECT_EQ(image.width, 0u);
+}
+
+// Names that can be opened but hold no image. None may block the open: a FIFO
+// without a writer would hang it, and the test with it.
+TEST(TgaLoaderTest, ANameThatIsNoRegularFileIsNotRead) {
+  const std::string fifo = TempPath("fifo");
+  std::remove(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string directory = testing::TempDir();
+  for (const std::string& path : {fifo, directory, std::string("/dev/zero")}) {
+    const size_t openBefore = OpenFiles();
+    const LoadResult r = Load(path);
+    EXPECT_FALSE(r.ok) << path;
+    EXPECT_EQ(r.output, std::string(kCouldNotRead) + "\n") << path;
+    EXPECT_TRUE(GlCalls().empty()) << path << ": first call " << GlCalls().front();
+    EXPECT_EQ(OpenFiles(), openBefore) << path << " was left open";
+  }
+  std::remove(fifo.c_str());
 }
 
 long VmPeakKiB() {
@@ -206,15 +240,71 @@ long VmPeakKiB() {
 
 TEST(TgaLoaderTest, TinyFileDeclaringAHugeImageReservesNothing) {
   // 65535 x 65535 x 4 bytes is 16 GiB, more than 32 bits can count; the file
-  // holds one byte of it, so nothing may be reserved for the rest.
+  // holds one byte of it, so nothing may be reserved for the rest. The context
+  // here takes sides that large, so that only the file's size can refuse it.
+  SetGlMaxTextureSize(65535);
   const std::string path = WriteFile(
       "huge", Tga(With([](Header& h) { h.width = h.height = 65535, h.depth = 32; }), {0}));
   const long before = VmPeakKiB();
   ASSERT_GT(before, 0);
   const LoadResult r = Load(path);
+  SetGlMaxTextureSize(kDefaultMaxTextureSize);
   EXPECT_EQ(r.output, std::string(kUnableToAllocate) + "\n");
   EXPECT_LT(VmPeakKiB() - before, 64 * 1024) << "KiB of address space reserved by the load";
 }
+
+TEST(TgaLoaderTest, FileHoldingAnImageTooWideForOpenGLReservesNothing) {
+  // A sparse file that really holds every byte of a 16385 x 16384 x 32-bit
+  // image (1 GiB): its size check passes, only OpenGL's limit refuses it.
+  Header h;
+  h.width = kDefaultMaxTextureSize + 1;
+  h.height = kDefaultMaxTextureSize;
+  h.depth = 32;
+  const std::string path = WriteFile("too_wide_sparse", Tga(h, {}));
+  const off_t pixelBytes = off_t(h.width) * h.height * 4;
+  ASSERT_EQ(truncate(path.c_str(), 18 + pixelBytes), 0);
+  const long before = VmPeakKiB();
+  const LoadResult r = Load(path);
+  std::remove(path.c_str());
+  EXPECT_EQ(r.output, std::string(kUnsupported) + "\n");
+  EXPECT_EQ(r.image.pixels, nullptr);
+  EXPECT_LT(VmPeakKiB() - before, 64 * 1024) << "KiB of address space reserved by the load";
+}
+
+// An image within the limit that OpenGL still refuses is no success: its pixels
+// are freed, its texture name deleted and the record's name left as it was.
+struct UploadRefusal {
+  GLenum error;
+  const char* message;
+};
+
+class UploadRefusedTest : public testing::TestWithParam<UploadRefusal> {
+ protected:
+  void TearDown() override { SetGlTexImageError(GL_NO_ERROR); }
+};
+
+TEST_P(UploadRefusedTest, IsReportedAndKeepsNothing) {
+  SetGlTexImageError(GetParam().error);
+  const LoadResult r = Load(WriteFile("refused_upload", Tga({}, kPixels2x1)));
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.output, std::string(GetParam().message) + "\n");
+  EXPECT_EQ(r.image.pixels, nullptr);
+  EXPECT_EQ(r.image.textureId, 99u);
+  const std::vector<GlCall> generated = GlCallsNamed("glBindTexture");
+  ASSERT_EQ(generated.size(), 1u);
+  EXPECT_EQ(GlCallsNamed("glDeleteTextures"),
+            (std::vector<GlCall>{{"glDeleteTextures", {1, generated[0].args[1]}}}));
+  EXPECT_EQ(GlCalls().back(), (GlCall{"glDeleteTextures", {1, generated[0].args[1]}}))
+      << "the unpack state is restored before the name is deleted";
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, UploadRefusedTest,
+                         testing::Values(UploadRefusal{GL_INVALID_VALUE, kUnsupported},
+                                         UploadRefusal{GL_OUT_OF_MEMORY, kUnableToAllocate}),
+                         [](const testing::TestParamInfo<UploadRefusal>& info) {
+                           return info.param.error == GL_OUT_OF_MEMORY ? "out_of_memory"
+                                                                       : "invalid_value";
+                         });
 
 // ---------------------------------------------------------------------------
 // Accepted files
@@ -231,6 +321,8 @@ TEST(TgaLoaderTest, TwentyFourBitLoadsSwappedWithItsGlCalls) {
   const double id = r.image.textureId;
   EXPECT_NE(id, 99);
   const std::vector<GlCall> expected = {
+      {"glGetIntegerv", {GL_MAX_TEXTURE_SIZE}},
+      {"glGetError", {}},  // nothing left over from earlier calls
       {"glGenTextures", {1}},
       {"glBindTexture", {GL_TEXTURE_2D, id}},
       {"glTexParameterf", {GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR}},
@@ -238,6 +330,7 @@ TEST(TgaLoaderTest, TwentyFourBitLoadsSwappedWithItsGlCalls) {
       {"glPushClientAttrib", {GL_CLIENT_PIXEL_STORE_BIT}},
       {"glPixelStorei", {GL_UNPACK_ALIGNMENT, 1}},
       {"glTexImage2D", {GL_TEXTURE_2D, 0, GL_RGB, 2, 1, 0, GL_RGB, GL_UNSIGNED_BYTE}},
+      {"glGetError", {}},  // did OpenGL take the image?
       {"glPopClientAttrib", {}},
   };
   EXPECT_EQ(GlCalls(), expected);

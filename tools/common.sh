@@ -36,7 +36,7 @@ ensure_packages() {
 start_xvfb() {
   local size="${1:-1024x768x24}" displayfile
   displayfile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset 3>"$displayfile" >/dev/null 2>&1 &
   XVFB_PID=$!
   for _ in $(seq 100); do
     [ -s "$displayfile" ] && break
@@ -50,4 +50,62 @@ start_xvfb() {
 stop_xvfb() {
   [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
   return 0
+}
+
+# The compatibility layer that provides SDL 1.2's API over SDL 2, and the SDL 2
+# libraries it needs, unpacked into PREFIX without being installed: it conflicts
+# with the classic library the rest of the build uses. Build against it with
+# -DCMAKE_PREFIX_PATH=PREFIX/usr and run with LD_LIBRARY_PATH=$(sdl12_compat_libdir PREFIX).
+SDL12_COMPAT_PACKAGES=(libsdl1.2-compat libsdl1.2-compat-dev libsdl1.2-compat-shim
+  libsdl2-2.0-0 libdecor-0-0 libsamplerate0 libwayland-cursor0 libwayland-egl1)
+
+sdl12_compat_libdir() {
+  echo "$1/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)"
+}
+
+fetch_sdl12_compat() {
+  local prefix=$1 libdir
+  libdir=$(sdl12_compat_libdir "$prefix")
+  [ -e "$libdir/libSDL-1.2.so.0" ] && [ -e "$libdir/libSDL2-2.0.so.0" ] && return 0
+  local downloads
+  downloads=$(mktemp -d)
+  # apt-get download needs the package lists, which a fresh machine may lack.
+  if ! (cd "$downloads" && apt-get download -q "${SDL12_COMPAT_PACKAGES[@]}" >/dev/null 2>&1); then
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null
+    (cd "$downloads" && apt-get download -q "${SDL12_COMPAT_PACKAGES[@]}" >/dev/null) || return 1
+  fi
+  mkdir -p "$prefix"
+  for deb in "$downloads"/*.deb; do dpkg-deb -x "$deb" "$prefix" || return 1; done
+  rm -rf "$downloads"
+  # Anything SDL 2 links against that the machine lacks would only show at run time.
+  if LD_LIBRARY_PATH="$libdir" ldd "$libdir/libSDL2-2.0.so.0" | grep 'not found'; then
+    echo "SDL 2 in $prefix lacks the libraries above" >&2
+    return 1
+  fi
+}
+
+# Prints the id of the demo's window on $DISPLAY once it is there; fails after
+# about 20 s, or at once when the process given as $1 has ended.
+find_demo_window() {
+  local pid=$1 window
+  for _ in $(seq 200); do
+    window=$(xdotool search --name "Particle Corvane" 2>/dev/null | head -n 1)
+    [ -n "$window" ] && echo "$window" && return 0
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# Ends the demo running as process $1 the way a user would, with Escape; a demo
+# without a window is killed instead. Returns the demo's exit status.
+end_demo() {
+  local pid=$1 window status=0
+  if window=$(find_demo_window "$pid"); then
+    xdotool key --window "$window" Escape 2>/dev/null
+  else
+    kill "$pid" 2>/dev/null
+  fi
+  wait "$pid" || status=$?
+  return "$status"
 }
