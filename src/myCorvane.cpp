@@ -147,21 +147,25 @@ int NextSeed() {
   return seed;
 }
 
-int RejectionDraw(int lower, int upper) {
+int ReachableLowerBound(int lower, int upper) {
   // A lower bound above the upper one, or above anything rand() % upper + 1 can
   // yield, would never be met: such a bound is lowered to the largest value the
-  // draw can give. A range that is a tiny part of its upper bound could still
-  // take billions of tries, so after kMaxTries the draw settles on the lower
-  // bound. Neither touches a range that the emitter settings are meant to have.
-  constexpr long kMaxTries = 1000000;
+  // sample can give. No range the emitter settings are meant to have is touched.
   const long long largest = std::min<long long>(upper, static_cast<long long>(RAND_MAX) + 1);
-  if (lower > largest) lower = static_cast<int>(largest);
-  int drawn = 0;
-  for (long tries = 0; drawn < lower; ++tries) {
+  return lower > largest ? static_cast<int>(largest) : lower;
+}
+
+int RejectionSample(int lower, int upper) {
+  lower = ReachableLowerBound(lower, upper);
+  // A range that is a tiny part of its upper bound could still take billions of
+  // tries, so after kMaxTries the sample settles on the lower bound.
+  constexpr long kMaxTries = 1000000;
+  int sample = 0;
+  for (long tries = 0; sample < lower; ++tries) {
     if (tries == kMaxTries) return lower;
-    drawn = rand() % upper + 1;
+    sample = rand() % upper + 1;
   }
-  return drawn;
+  return sample;
 }
 
 namespace {
@@ -171,16 +175,16 @@ int Negate(int value) {
 }
 }  // namespace
 
-float DrawVelocity(int& maxComponent, int& minComponent) {
+float PickVelocity(int& maxComponent, int& minComponent) {
   if (maxComponent == 0) return 0.0f;
-  // The draw works on positive bounds: a negative axis is mirrored for the
-  // length of the draw and restored right after it.
+  // The sample works on positive bounds: a negative axis is mirrored for the
+  // length of the sample and restored right after it.
   const bool negated = maxComponent < 0;
   if (negated) {
     maxComponent = Negate(maxComponent);
     minComponent = Negate(minComponent);
   }
-  float velocity = static_cast<float>(RejectionDraw(minComponent, maxComponent) / 10.0);
+  float velocity = static_cast<float>(RejectionSample(minComponent, maxComponent) / 10.0);
   if (negated) {
     maxComponent = Negate(maxComponent);
     minComponent = Negate(minComponent);
@@ -195,14 +199,14 @@ void PlaceAtOrigin(const Particles& emitter, Particle& particle) {
   particle.z = static_cast<float>(emitter.emitOrigin.z);
 }
 
-void TakeStartColour(const Particles& emitter, Particle& particle) {
+void TakeStartColor(const Particles& emitter, Particle& particle) {
   particle.colorR = static_cast<float>(emitter.redRange.start);
   particle.colorG = static_cast<float>(emitter.greenRange.start);
   particle.colorB = static_cast<float>(emitter.blueRange.start);
 }
 
-void DrawLife(const Particles& emitter, Particle& particle) {
-  particle.life = RejectionDraw(emitter.minLife, emitter.maxLife);
+void PickLife(const Particles& emitter, Particle& particle) {
+  particle.life = RejectionSample(emitter.minLife, emitter.maxLife);
   particle.lifeSpan = particle.life;
 }
 
@@ -212,16 +216,16 @@ void initialise(Particles& emitter, int mode) {
   Particle& particle = *emitter.current;
   detail::PlaceAtOrigin(emitter, particle);
   srand(static_cast<unsigned>(detail::NextSeed()));
-  particle.vx = detail::DrawVelocity(emitter.maxVelocity.x, emitter.minVelocity.x);
-  particle.vy = detail::DrawVelocity(emitter.maxVelocity.y, emitter.minVelocity.y);
-  detail::DrawLife(emitter, particle);
-  // A maxSize below 1 has no range to draw from; such an emitter gets particles
-  // of size 1, and the draw is still made so the sequence stays the same.
+  particle.vx = detail::PickVelocity(emitter.maxVelocity.x, emitter.minVelocity.x);
+  particle.vy = detail::PickVelocity(emitter.maxVelocity.y, emitter.minVelocity.y);
+  detail::PickLife(emitter, particle);
+  // A maxSize below 1 has no range to pick from; such an emitter gets particles
+  // of size 1, and the number is still drawn so the sequence stays the same.
   const int sizeRange = std::max(1, emitter.maxSize);
   particle.width = rand() % sizeRange + 1;
   particle.height = particle.width;
   particle.alpha = emitter.alpha;
-  detail::TakeStartColour(emitter, particle);
+  detail::TakeStartColor(emitter, particle);
   if (mode == 10) particle.active = false;
 }
 

@@ -40,7 +40,7 @@ struct Particle {
   float vx, vy;   // pixels per frame
   int life;       // frames left; keeps falling below zero while fading
   int lifeSpan;   // life at the latest birth: the colour moves in this many steps
-  int width;      // 1..maxSize pixels, drawn once at allocation
+  int width;      // 1..maxSize pixels, picked once at allocation
   int height;     // equals width
   float colorR;   // 0..255
   float colorG;
@@ -123,20 +123,24 @@ namespace detail {
 // Adds one to `seed`, wrapping from INT_MAX to INT_MIN, and returns the new value.
 int NextSeed();
 
-// Draws rand() % upper + 1 until the value reaches `lower`; 0 without a draw
-// when lower < 1. Bounds that rand() cannot meet, or only after a million tries,
-// are narrowed so that the draw always ends soon.
-int RejectionDraw(int lower, int upper);
+// The policy for limits a sample could never meet: `lower`, lowered to the
+// largest value rand() % upper + 1 can give where it lies above that.
+int ReachableLowerBound(int lower, int upper);
+
+// Samples rand() % upper + 1 until the value reaches `lower`; 0 without drawing
+// a number when lower < 1. Settles on the reachable lower bound after a million
+// tries, so that a sample always ends soon.
+int RejectionSample(int lower, int upper);
 
 // Velocity of one axis in pixels per frame from bounds in tenths.
-float DrawVelocity(int& maxComponent, int& minComponent);
+float PickVelocity(int& maxComponent, int& minComponent);
 
 // Sets the spawn state shared by initialise and resetMainCode.
 void PlaceAtOrigin(const Particles& emitter, Particle& particle);
-void TakeStartColour(const Particles& emitter, Particle& particle);
-void DrawLife(const Particles& emitter, Particle& particle);
+void TakeStartColor(const Particles& emitter, Particle& particle);
+void PickLife(const Particles& emitter, Particle& particle);
 
-inline float ColourStep(float channel, particleColor range, int lifeSpan) {
+inline float ColorStep(float channel, particleColor range, int lifeSpan) {
   // The quotient and the sum stay in double; only the stored sum is rounded.
   const float difference = static_cast<float>(static_cast<long long>(range.end) - range.start);
   return static_cast<float>(static_cast<double>(channel) +
@@ -154,12 +158,12 @@ inline void resetMainCode(Particles& emitter) {
   detail::PlaceAtOrigin(emitter, particle);
   // The life continues the generator where the previous spawn left it; only the
   // velocities come from the fresh seed.
-  detail::DrawLife(emitter, particle);
-  detail::TakeStartColour(emitter, particle);
+  detail::PickLife(emitter, particle);
+  detail::TakeStartColor(emitter, particle);
   particle.alpha = emitter.alpha;
   srand(static_cast<unsigned>(detail::NextSeed()));
-  particle.vx = detail::DrawVelocity(emitter.maxVelocity.x, emitter.minVelocity.x);
-  particle.vy = detail::DrawVelocity(emitter.maxVelocity.y, emitter.minVelocity.y);
+  particle.vx = detail::PickVelocity(emitter.maxVelocity.x, emitter.minVelocity.x);
+  particle.vy = detail::PickVelocity(emitter.maxVelocity.y, emitter.minVelocity.y);
 }
 
 inline void reset(Particles& emitter, int type) {
@@ -176,9 +180,9 @@ inline void UpdateParticle(Particles& emitter) {
   if (p.vx > 0) p.vx = p.vx - emitter.drag;
   if (p.vx < 0) p.vx = p.vx + emitter.drag;
   if (p.life > 0) {
-    p.colorR = detail::ColourStep(p.colorR, emitter.redRange, p.lifeSpan);
-    p.colorG = detail::ColourStep(p.colorG, emitter.greenRange, p.lifeSpan);
-    p.colorB = detail::ColourStep(p.colorB, emitter.blueRange, p.lifeSpan);
+    p.colorR = detail::ColorStep(p.colorR, emitter.redRange, p.lifeSpan);
+    p.colorG = detail::ColorStep(p.colorG, emitter.greenRange, p.lifeSpan);
+    p.colorB = detail::ColorStep(p.colorB, emitter.blueRange, p.lifeSpan);
   }
   p.life = p.life - 1;
   if (p.life <= 0) {

@@ -65,7 +65,6 @@ class GlTest : public testing::Test {
     e.current = &p;
     unsigned int none = 0;
     DrawParticle(none, e);
-    e.current = nullptr;
   }
 
   // The pixel at window coordinates (x, y), origin bottom left.
@@ -114,7 +113,6 @@ TEST_F(GlTest, DrawingKeepsTheBoundTextureAndLeavesTheIdentity) {
   p.width = p.height = 6;
   e.current = &p;
   DrawParticle(names[1], e);
-  e.current = nullptr;
 
   GLint bound = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);

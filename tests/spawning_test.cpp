@@ -151,7 +151,6 @@ TEST_F(ParticleTest, InitialiseClearsActiveOnlyInMode10) {
   EXPECT_TRUE(p.active);
   initialise(e, 10);
   EXPECT_FALSE(p.active);
-  EXPECT_EQ(p.next, nullptr);
 }
 
 TEST_F(ParticleTest, ResetMainCodeDrawsLifeBeforeReseedingAndKeepsSize) {

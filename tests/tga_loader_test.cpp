@@ -24,7 +24,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 struct Header {
-  std::uint8_t idLength = 0, colourMapType = 0, imageType = 2;
+  std::uint8_t idLength = 0, colorMapType = 0, imageType = 2;
   std::uint16_t mapFirst = 0, mapLength = 0;
   std::uint8_t mapEntrySize = 0;
   std::uint16_t xOrigin = 0, yOrigin = 0, width = 2, height = 1;
@@ -38,7 +38,7 @@ void PutShort(Bytes& out, std::uint16_t v) {
 
 // The 18-byte header followed by `data` as it stands.
 Bytes Tga(const Header& h, const Bytes& data) {
-  Bytes out = {h.idLength, h.colourMapType, h.imageType};
+  Bytes out = {h.idLength, h.colorMapType, h.imageType};
   PutShort(out, h.mapFirst);
   PutShort(out, h.mapLength);
   out.push_back(h.mapEntrySize);
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"run_length", Tga(With([](Header& h) { h.imageType = 10; }), kPixels2x1),
                     kCouldNotRead, false, false},
         RefusedCase{"colour_mapped",
-                    Tga(With([](Header& h) { h.imageType = 1, h.colourMapType = 1; }), kPixels2x1),
+                    Tga(With([](Header& h) { h.imageType = 1, h.colorMapType = 1; }), kPixels2x1),
                     kCouldNotRead, false, false},
         RefusedCase{"grey_scale", Tga(With([](Header& h) { h.imageType = 3; }), kPixels2x1),
                     kCouldNotRead, false, false},
