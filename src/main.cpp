@@ -152,22 +152,23 @@ void InitScene() {
 
 // The state every later drawing call relies on: one unit per window pixel with
 // the origin bottom left, the modelview matrix current, blending by source alpha.
+// Nothing later changes it.
 int InitGL() {
-  glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
-  glClearDepth(1.0);
-  glViewport(0, 0, 640, 480);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0.0, 640.0, 0.0, 480.0, 0.0, 1.0);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glEnable(GL_DEPTH_TEST);
+  glClearColor(0.0f, 0.0f, 0.0f, 0.5f);       // black behind the streams
+  glClearDepth(1.0);                          // the far plane, so every sprite passes
+  glViewport(0, 0, 640, 480);                 // the whole window
+  glMatrixMode(GL_PROJECTION);                // the view is set once, here
+  glLoadIdentity();                           // glOrtho multiplies onto what is there
+  glOrtho(0.0, 640.0, 0.0, 480.0, 0.0, 1.0);  // window pixels, y upwards
+  glMatrixMode(GL_MODELVIEW);                 // particles translate this one
+  glLoadIdentity();                           // each frame starts from the identity too
+  glEnable(GL_DEPTH_TEST);                    // with GL_LEQUAL below it lets every sprite through
   glDepthFunc(GL_LEQUAL);  // every sprite lies at z = 0: later ones blend over earlier ones
-  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-  glShadeModel(GL_SMOOTH);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glEnable(GL_TEXTURE_2D);
+  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);  // texture coordinates interpolated exactly
+  glShadeModel(GL_SMOOTH);  // colours blended across a quad, were its corners to differ
+  glEnable(GL_BLEND);       // sprites are see-through where their alpha is low
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);  // alpha fades a sprite out
+  glEnable(GL_TEXTURE_2D);  // the sprite; texture name 0 leaves plain squares
   InitScene();
   return 0;
 }
