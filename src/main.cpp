@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "main.h"
 #include "myCorvane.h"
 #include "pacing.h"
 

@@ -288,9 +288,7 @@ class DemoTest(DemoAssertions):
         # take that number: the lines would go into the connection and jam it.
         demo = Demo(self, stdout=None)
         self.assertEqual(os.readlink(f"/proc/{demo.process.pid}/fd/1"), "/dev/null")
-        time.sleep(0.5)
-        self.assertAllStreams(demo.screenshot())
-        self.assertQuitsCleanly(demo, None)
+        self.assertShowsStreamsThenQuits(demo, None)
 
     def test_sprite_that_is_a_fifo_is_not_read(self):
         # Nobody writes to the FIFO: opening it the ordinary way would block for good.

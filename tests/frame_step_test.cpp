@@ -7,7 +7,7 @@
 
 #include "alloc_counter.h"
 #include "gl_recorder.h"
-#include "test_support.h"
+#include "emitter_settings.h"
 
 using myCorvane::DeleteParticle;
 using myCorvane::DrawParticle;

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "test_support.h"
+#include "emitter_settings.h"
 
 using myCorvane::initialise;
 using myCorvane::reset;

@@ -13,44 +13,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "emitter_settings.h"
 #include "gl_recorder.h"
-#include "test_support.h"
+#include "tga_builder.h"
 
 using myCorvane::loadTGA;
 using myCorvane::TextureImage;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-struct Header {
-  std::uint8_t idLength = 0, colorMapType = 0, imageType = 2;
-  std::uint16_t mapFirst = 0, mapLength = 0;
-  std::uint8_t mapEntrySize = 0;
-  std::uint16_t xOrigin = 0, yOrigin = 0, width = 2, height = 1;
-  std::uint8_t depth = 24, descriptor = 0;
-};
-
-void PutShort(Bytes& out, std::uint16_t v) {
-  out.push_back(v & 0xFF);
-  out.push_back(v >> 8);
-}
-
-// The 18-byte header followed by `data` as it stands.
-Bytes Tga(const Header& h, const Bytes& data) {
-  Bytes out = {h.idLength, h.colorMapType, h.imageType};
-  PutShort(out, h.mapFirst);
-  PutShort(out, h.mapLength);
-  out.push_back(h.mapEntrySize);
-  PutShort(out, h.xOrigin);
-  PutShort(out, h.yOrigin);
-  PutShort(out, h.width);
-  PutShort(out, h.height);
-  out.push_back(h.depth);
-  out.push_back(h.descriptor);
-  out.insert(out.end(), data.begin(), data.end());
-  return out;
-}
+using Header = TgaHeader;
 
 Header With(void (*change)(Header&)) {
   Header h;
@@ -65,11 +37,7 @@ std::string TempPath(const std::string& name) {
 }
 
 std::string WriteFile(const std::string& name, const Bytes& bytes) {
-  const std::string path = TempPath(name);
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-  return path;
+  return WriteTempFile(name, bytes);
 }
 
 Bytes ReadFile(const std::string& path) {
@@ -94,6 +62,24 @@ LoadResult Load(const std::string& path) {
   testing::internal::CaptureStdout();
   result.ok = loadTGA(&result.image, path.c_str());
   result.output = testing::internal::GetCapturedStdout();
+  return result;
+}
+
+// The GL-free half alone, with the size limit of Mesa's llvmpipe.
+struct DecodeResult {
+  myCorvane::TgaStatus status;
+  TextureImage image;
+};
+
+DecodeResult Decode(const std::string& path) {
+  DecodeResult result{myCorvane::TgaStatus::kCouldNotRead, TextureImage{}};
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    ADD_FAILURE() << "cannot open " << path;
+    return result;
+  }
+  result.status = myCorvane::DecodeTGA(file, kDefaultMaxTextureSize, &result.image);
+  std::fclose(file);
   return result;
 }
 
@@ -349,7 +335,7 @@ TEST(TgaLoaderTest, ThirtyTwoBitKeepsAlphaInPlace) {
   free(r.image.pixels);
 }
 
-TEST(TgaLoaderTest, TrailingBytesAndDescriptorBitsChangeNothing) {
+TEST(TgaDecodeTest, TrailingBytesAndDescriptorBitsChangeNothing) {
   Bytes footer(26, 'x');
   const Bytes body = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};  // 2 x 2, 24 bits
   for (std::uint8_t descriptor : {0x00, 0x08, 0x20, 0x28}) {
@@ -359,8 +345,9 @@ TEST(TgaLoaderTest, TrailingBytesAndDescriptorBitsChangeNothing) {
       h.descriptor = descriptor;
       Bytes file = Tga(h, body);
       if (withFooter) file.insert(file.end(), footer.begin(), footer.end());
-      const LoadResult r = Load(WriteFile("variant", file));
-      ASSERT_TRUE(r.ok) << "descriptor " << int(descriptor) << ", footer " << withFooter;
+      const DecodeResult r = Decode(WriteFile("variant", file));
+      ASSERT_EQ(r.status, myCorvane::TgaStatus::kDecoded)
+          << "descriptor " << int(descriptor) << ", footer " << withFooter;
       EXPECT_EQ(PixelsOf(r.image), (Bytes{3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10}))
           << "descriptor " << int(descriptor) << ", footer " << withFooter;
       free(r.image.pixels);
@@ -386,13 +373,12 @@ TEST_P(EncodedTest, LoadsUncompressedFilesAndRefusesRunLength) {
   const char* dir = std::getenv("CORVANE_ENCODED_TGA_DIR");
   ASSERT_NE(dir, nullptr) << "run through ctest, which makes the files first";
   const std::string base = std::string(dir) + "/";
-  const LoadResult r = Load(base + c.file);
+  const DecodeResult r = Decode(base + c.file);
   if (!c.ok) {
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.output, std::string(kCouldNotRead) + "\n");
+    EXPECT_EQ(r.status, myCorvane::TgaStatus::kCouldNotRead);
     return;
   }
-  ASSERT_TRUE(r.ok) << r.output;
+  ASSERT_EQ(r.status, myCorvane::TgaStatus::kDecoded);
   const std::uint32_t width = 5, height = 3;
   EXPECT_EQ(r.image.width, width);
   EXPECT_EQ(r.image.height, height);

@@ -1,11 +1,18 @@
 # Shared by run.sh, test.sh and bench.sh: installing what is missing from
 # Debian's packages, and starting a private virtual X server.
 
-# Packages the project needs, by purpose.
-BUILD_PACKAGES=(cmake g++ make pkg-config libgl-dev libgtest-dev libgmock-dev)
-RUN_PACKAGES=(libgl1-mesa-dri xvfb xdotool imagemagick x11-utils)
-TEST_PACKAGES=(python3 python3-pil python3-xlib clang libclang-rt-dev clang-format)
-BENCH_PACKAGES=(libbenchmark-dev)
+# Packages the project needs, named after what needs them (SDL 1.2 is added by
+# ensure_packages itself).
+BUILD_PACKAGES=(cmake g++ make pkg-config libgl-dev)      # building the demo
+RUN_PACKAGES=(libgl1-mesa-dri x11-utils)                  # running it: Mesa, xdpyinfo
+HEADLESS_PACKAGES=(xvfb xdotool imagemagick)              # running it with no display
+TEST_PACKAGES=(libgtest-dev libgmock-dev python3 python3-pil python3-xlib
+  clang libclang-rt-dev clang-format dpkg-dev)            # ./test.sh
+BENCH_PACKAGES=(libbenchmark-dev python3)                 # ./bench.sh
+
+# Debian's own interpreter, the one python3-pil and python3-xlib are made for;
+# a python3 found earlier on PATH may lack them.
+TEST_PYTHON=/usr/bin/python3
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
