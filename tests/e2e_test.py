@@ -145,6 +145,16 @@ class Demo:
         raw = self.x.screen().root.get_image(0, 0, WIDTH, HEIGHT, X.ZPixmap, 0xFFFFFFFF)
         return Image.frombytes("RGB", (WIDTH, HEIGHT), raw.data, "raw", "BGRX")
 
+    def wait_for_screen(self, shows, timeout=10.0):
+        """The first screenshot for which `shows(image)` holds, taken every 20 ms;
+        the last one taken if none does within `timeout` seconds."""
+        deadline = time.monotonic() + timeout
+        while True:
+            image = self.screenshot()
+            if shows(image) or time.monotonic() > deadline:
+                return image
+            time.sleep(0.02)
+
     def finish(self, timeout=30):
         """Waits for the end; returns exit status, standard output, standard error."""
         out, err = self.process.communicate(timeout=timeout)
@@ -251,15 +261,15 @@ class DemoTest(DemoAssertions):
         demo = Demo(self)
         time.sleep(1.5)
         demo.press("g")
-        time.sleep(0.4)
-        image = demo.screenshot()
+        # How soon the press shows depends on the frame rate, which a loaded
+        # machine lowers: the screen is watched until it does, or a time-out.
+        image = demo.wait_for_screen(lambda i: not lit(region(i, 0, 100, 250, 300)))
         self.assertDark(image, (0, 100, 250, 300), "green stream switched off")
         self.assertAllStreams(image, green=False)
 
         demo.press("g")
-        time.sleep(0.3)
-        # A few frames in, the new stream has only just left the left edge.
-        image = demo.screenshot()
+        # The first frames of the new stream: it has only just left the left edge.
+        image = demo.wait_for_screen(lambda i: len(lit(region(i, 0, 200, 80, 280))) >= 5)
         near = lit(region(image, 0, 200, 80, 280))
         self.assertGreaterEqual(len(near), 5, "green stream did not come back")
         self.assertDark(image, (130, 100, 250, 300), "green stream after a few frames")
