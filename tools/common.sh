@@ -4,7 +4,9 @@
 # Packages the project needs, by purpose.
 BUILD_PACKAGES=(cmake g++ make pkg-config libgl-dev libgtest-dev libgmock-dev)
 RUN_PACKAGES=(libgl1-mesa-dri xvfb xdotool imagemagick x11-utils)
-TEST_PACKAGES=(python3 python3-pil python3-xlib clang libclang-rt-dev clang-format)
+TEST_PACKAGES=(python3 python3-pil python3-xlib clang libclang-rt-dev clang-format
+               desktop-file-utils dpkg-dev file)
+PACKAGE_PACKAGES=(dpkg-dev file)  # CPack's DEB generator asks dpkg-shlibdeps for dependencies
 BENCH_PACKAGES=(libbenchmark-dev)
 
 as_root() {
@@ -33,10 +35,12 @@ ensure_packages() {
 }
 
 # Starts Xvfb on a display it picks itself, exports DISPLAY and XVFB_PID.
+# -noreset: a server that resets when its last client disconnects makes SDL 1.2's
+# second connection fail now and then.
 start_xvfb() {
   local size="${1:-1024x768x24}" displayfile
   displayfile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset 3>"$displayfile" >/dev/null 2>&1 &
   XVFB_PID=$!
   for _ in $(seq 100); do
     [ -s "$displayfile" ] && break
