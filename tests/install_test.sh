@@ -84,14 +84,16 @@ test_tree() {
   desktop-file-validate "$prefix/share/applications/particle-corvane.desktop" ||
     fail "desktop-file-validate"
 
-  # No display: the program fails, and the launcher must hand on its status.
+  # No GL window to be had: the program fails, and the launcher must hand on its
+  # status. SDL's dummy video driver has no OpenGL, whichever SDL 1.2 this is.
   local direct=0 launched=0
-  (cd "$prefix/share/particle-corvane" && env -u DISPLAY SDL_AUDIODRIVER=dummy \
-    "$prefix/libexec/particle-corvane/particle-corvane" </dev/null >/dev/null 2>&1) || direct=$?
-  (cd "$work/elsewhere" && env -u DISPLAY SDL_AUDIODRIVER=dummy \
+  (cd "$prefix/share/particle-corvane" && env -u DISPLAY SDL_VIDEODRIVER=dummy \
+    SDL_AUDIODRIVER=dummy "$prefix/libexec/particle-corvane/particle-corvane" \
+    </dev/null >/dev/null 2>&1) || direct=$?
+  (cd "$work/elsewhere" && env -u DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
     particle-corvane </dev/null >/dev/null 2>&1) || launched=$?
   [ "$direct" -ne 0 ] && [ "$launched" -eq "$direct" ] ||
-    fail "without a display: program exited $direct, launcher $launched"
+    fail "without OpenGL: program exited $direct, launcher $launched"
 
   start_xvfb 640x480x24
   start_launcher
