@@ -6,9 +6,10 @@
 BUILD_PACKAGES=(cmake g++ make pkg-config libgl-dev)      # building the demo
 RUN_PACKAGES=(libgl1-mesa-dri x11-utils)                  # running it: Mesa, xdpyinfo
 HEADLESS_PACKAGES=(xvfb xdotool imagemagick)              # running it with no display
+PACKAGE_PACKAGES=(dpkg-dev file)                          # CPack's DEB generator (dpkg-shlibdeps)
 TEST_PACKAGES=(libgtest-dev libgmock-dev python3 python3-pil python3-xlib
-  clang libclang-rt-dev clang-format dpkg-dev)            # ./test.sh
-BENCH_PACKAGES=(libbenchmark-dev python3)                 # ./bench.sh
+  clang libclang-rt-dev clang-format desktop-file-utils "${PACKAGE_PACKAGES[@]}")  # ./test.sh
+BENCH_PACKAGES=(libbenchmark-dev libgtest-dev python3)    # ./bench.sh
 
 # Debian's own interpreter, the one python3-pil and python3-xlib are made for;
 # a python3 found earlier on PATH may lack them.
@@ -40,6 +41,8 @@ ensure_packages() {
 }
 
 # Starts Xvfb on a display it picks itself, exports DISPLAY and XVFB_PID.
+# -noreset: a server that resets when its last client disconnects makes SDL 1.2's
+# second connection fail now and then.
 start_xvfb() {
   local size="${1:-1024x768x24}" displayfile
   displayfile=$(mktemp)
@@ -104,14 +107,26 @@ find_demo_window() {
   return 1
 }
 
-# Ends the demo running as process $1 the way a user would, with Escape; a demo
-# without a window is killed instead. Returns the demo's exit status.
+# Ends the demo running as process $1 (a child of this shell) the way a user
+# would, with Escape, and returns its exit status. A demo without a window, or
+# one still running 20 s after Escape, is killed and counts as failed (status
+# 124 when Escape was not heeded).
 end_demo() {
   local pid=$1 window status=0
-  if window=$(find_demo_window "$pid"); then
-    xdotool key --window "$window" Escape 2>/dev/null
-  else
+  if ! window=$(find_demo_window "$pid"); then
     kill "$pid" 2>/dev/null
+    wait "$pid" || status=$?
+    return $((status == 0 ? 1 : status))
+  fi
+  xdotool key --window "$window" Escape 2>/dev/null
+  for _ in $(seq 200); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    return 124
   fi
   wait "$pid" || status=$?
   return "$status"
