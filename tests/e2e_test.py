@@ -175,6 +175,12 @@ def mean(pixels):
     return tuple(sum(p[i] for p in pixels) / len(pixels) for i in range(3))
 
 
+def streams_reached_their_areas(image):
+    """Whether every stream lights its area below; how soon depends on the frame
+    rate, which a loaded machine lowers."""
+    return all(len(lit(region(image, *area))) >= 15 for area in (FIRE, DOWN_FIRE, BLUE, GREEN))
+
+
 # Where each stream is after a second or two, in window coordinates.
 FIRE = (305, 10, 335, 130)
 DOWN_FIRE = (305, 350, 335, 470)
@@ -213,8 +219,7 @@ class DemoAssertions(unittest.TestCase):
             self.assertEqual(out, expected_output)
 
     def assertShowsStreamsThenQuits(self, demo, expected_output):
-        time.sleep(1.5)
-        self.assertAllStreams(demo.screenshot())
+        self.assertAllStreams(demo.wait_for_screen(streams_reached_their_areas))
         self.assertQuitsCleanly(demo, expected_output)
 
     def assertAllStreams(self, image, green=True):
@@ -274,7 +279,7 @@ class DemoTest(DemoAssertions):
         self.assertGreaterEqual(len(near), 5, "green stream did not come back")
         self.assertDark(image, (130, 100, 250, 300), "green stream after a few frames")
         time.sleep(1.5)
-        self.assertAllStreams(demo.screenshot())
+        self.assertAllStreams(demo.wait_for_screen(streams_reached_their_areas))
 
         self.assertQuitsCleanly(demo, NORMAL_START + ALLOCATION_LINE)
 
@@ -319,7 +324,7 @@ class DemoTest(DemoAssertions):
                     prepare=lambda workdir: write_sparse_tga(workdir, 16385, 16384, 32))
         time.sleep(1.5)
         peak = peak_resident_kib(demo.process.pid)
-        self.assertAllStreams(demo.screenshot())
+        self.assertAllStreams(demo.wait_for_screen(streams_reached_their_areas))
         self.assertQuitsCleanly(demo, "Unsupported image size.\n" + ALLOCATION_LINE * 4)
         print(f"peak resident size {peak} KiB, {baseline_peak} KiB with the usual sprite",
               file=sys.stderr)
@@ -379,8 +384,7 @@ class EnduranceTest(DemoAssertions):
             elapsed = time.monotonic() - started
             if not samples or elapsed - samples[-1][0] >= 1.0:
                 samples.append((elapsed, resident_kib(pid)))
-        time.sleep(1.0)
-        self.assertAllStreams(demo.screenshot())
+        self.assertAllStreams(demo.wait_for_screen(streams_reached_their_areas))
         demo.press("Escape")
         status, out, err = demo.finish(timeout=120)
 
