@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 [ "${1:-}" = "--web" ] && exec web/run_web.sh
 source tools/common.sh
 
-ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${HEADLESS_PACKAGES[@]}"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)" --target particle-corvane
 program="$PWD/build/particle-corvane"
@@ -21,13 +21,19 @@ fi
 echo "No display found: running on a virtual X server."
 trap stop_xvfb EXIT
 start_xvfb 640x480x24
+rm -f "$screenshot"
 (cd data && SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" exec "$program") &
 demo=$!
-sleep 3
-import -window root "$screenshot"
-window=$(xdotool search --name "Particle Corvane" 2>/dev/null | head -n 1)
-xdotool key --window "$window" Escape 2>/dev/null
+# A screenshot is only taken of a running demo with its window on the screen.
+if find_demo_window "$demo" >/dev/null; then
+  sleep 3
+  kill -0 "$demo" 2>/dev/null && import -window root "$screenshot"
+fi
 status=0
-wait "$demo" || status=$?
+end_demo "$demo" || status=$?
+if [ "$status" -ne 0 ] || [ ! -s "$screenshot" ]; then
+  rm -f "$screenshot"
+  echo "The demo failed (exit status $status); no screenshot was saved." >&2
+  exit $((status == 0 ? 1 : status))
+fi
 echo "Screenshot saved to $screenshot"
-exit "$status"

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the plain Release
-# build, the same tests on a build with AddressSanitizer and UBSan, a bounded
-# fuzzing run of the TGA loader and the browser build in headless Chromium; then
-# a check that the code follows .clang-format. Exits non-zero when anything fails.
+# build, the same tests on SDL 1.2's compatibility layer over SDL 2 and on a
+# build with AddressSanitizer and UBSan, a bounded fuzzing run of the TGA loader
+# and the browser build in headless Chromium; then a check that the code follows
+# .clang-format. Exits non-zero when anything fails.
 set -uo pipefail
 cd "$(dirname "$0")"
 source tools/common.sh
 
-ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" || exit 1
+ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${HEADLESS_PACKAGES[@]}" \
+  "${TEST_PACKAGES[@]}" || exit 1
 jobs=$(nproc)
 failed=()
 
@@ -16,7 +18,7 @@ build_and_test() {
   local name=$1 dir=$2
   shift 2
   echo "=== $name ==="
-  if cmake -S . -B "$dir" "$@" >/dev/null &&
+  if cmake -S . -B "$dir" -DPython3_EXECUTABLE="$TEST_PYTHON" "$@" >/dev/null &&
      cmake --build "$dir" -j"$jobs" &&
      ctest --test-dir "$dir" -j"$jobs" --output-on-failure; then
     return 0
@@ -24,10 +26,21 @@ build_and_test() {
   failed+=("$name")
 }
 
-build_and_test "Release build" build -DCMAKE_BUILD_TYPE=Release
-build_and_test "Sanitized build" build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=ON
+build_and_test "Release build" build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
+# The same tests on SDL 1.2's API over SDL 2, as newer distributions ship it.
+compat_prefix="$PWD/build-compat/sdl12-compat"
+if fetch_sdl12_compat "$compat_prefix"; then
+  LD_LIBRARY_PATH="$(sdl12_compat_libdir "$compat_prefix")${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+    build_and_test "Release build on sdl12-compat" build-compat -DCMAKE_BUILD_TYPE=Release \
+    -DBUILD_TESTING=ON \
+    -DCMAKE_PREFIX_PATH="$compat_prefix/usr"
+else
+  failed+=("Fetching sdl12-compat")
+fi
+build_and_test "Sanitized build" build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
+  -DCORVANE_SANITIZE=ON
 build_and_test "TGA loader fuzzing" build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DCORVANE_TESTS=OFF -DCORVANE_FUZZ=ON
+  -DCMAKE_CXX_COMPILER=clang++ -DCORVANE_FUZZ=ON
 
 echo "=== Browser build ==="
 web/test_web.sh || failed+=("Browser build")

@@ -6,9 +6,15 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "main.h"
 #include "myCorvane.h"
 #include "pacing.h"
 #ifdef __EMSCRIPTEN__
@@ -42,27 +48,72 @@ particleVelocity vel, mVel, velB, mVelB, velG, mVelG, velD, mVelD;
 // Start-up
 // ---------------------------------------------------------------------------
 
-// Opens the window. Returns non-zero, having shut SDL down and said why, when no
-// OpenGL video mode can be had (no display, no GL): without a context there is
-// nothing to run.
-int InitSDL() {
-  // No sound device is not a failure: SDL still starts video, and the mode
-  // below is what decides whether the program can run.
-  SDL_Init(SDL_INIT_EVERYTHING);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_Surface* screen = SDL_SetVideoMode(640, 480, 32, SDL_OPENGL);
-#ifdef __EMSCRIPTEN__
-  if (!BrowserHasGLContext()) screen = nullptr;
-#endif
-  if (screen == nullptr) {
-    // Said after SDL_Quit: a text-mode video driver that SDL may have fallen back
-    // to would otherwise clear the line away with its screen.
-    const std::string reason = SDL_GetError();
-    SDL_Quit();
-    printf("Could not open the 640 x 480 OpenGL window: %s\n", reason.c_str());
-    fflush(stdout);
-    return 1;
+// A descriptor among 0, 1 and 2 that the program was started without would be
+// handed to the next open, the X connection say, and the progress lines would
+// then be written into it. Each closed one is opened on /dev/null instead; open
+// takes the lowest free number, which is that descriptor.
+void KeepStandardStreamsOpen() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    }
   }
+}
+
+#ifndef __EMSCRIPTEN__  // the browser has its own StartVideo (web/browser.cpp)
+// Video drivers that show a window or a screen to someone, in the order they
+// are tried when the user names none. Left to itself SDL would fall back to a
+// driver that shows nothing (SDL 2's dummy and offscreen, under the
+// compatibility layer) or to a text-mode one that takes over the terminal or
+// ends the process when there is none; a demo nobody can see is no success.
+const char* const kWindowedDrivers[] = {"x11", "wayland", "kmsdrm", "dga", "fbcon", "directfb"};
+
+// Starts video with the driver named in SDL_VIDEODRIVER, whatever it is, or
+// else with the first windowed driver that starts. On failure SDL's error names
+// the first windowed driver's reason, usually the most telling one.
+int StartVideo() {
+  const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+  if (chosen != nullptr && *chosen != '\0') return SDL_VideoInit(chosen, 0);
+  std::string firstError;
+  for (const char* driver : kWindowedDrivers) {
+    if (SDL_VideoInit(driver, 0) == 0) return 0;
+    if (firstError.empty()) firstError = SDL_GetError();
+  }
+  SDL_SetError("%s", firstError.c_str());
+  return -1;
+}
+#endif
+
+// Video was started through SDL_VideoInit, which SDL 1.2's SDL_Quit does not
+// count as started, so it is shut down here first.
+void ShutDownSDL() {
+  SDL_VideoQuit();
+  SDL_Quit();
+}
+
+// Shuts SDL down and says why there is no window; main exits with the result.
+// Said after the shutdown: a video driver that took over the terminal would
+// otherwise clear the line away with its screen.
+int NoWindow(const std::string& reason) {
+  ShutDownSDL();
+  printf("Could not open the 640 x 480 OpenGL window: %s\n", reason.c_str());
+  fflush(stdout);
+  return 1;
+}
+
+// Opens the window. Returns 1, having shut SDL down and said why, when SDL or
+// an OpenGL video mode cannot be had (no display, no GL): without a context
+// there is nothing to run.
+int InitSDL() {
+  // No sound device is not a failure: SDL starts without one, and the video
+  // below is what decides whether the program can run.
+  if (SDL_Init(SDL_INIT_EVERYTHING & ~SDL_INIT_VIDEO) != 0) return NoWindow(SDL_GetError());
+  if (StartVideo() != 0) return NoWindow(SDL_GetError());
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  if (SDL_SetVideoMode(640, 480, 32, SDL_OPENGL) == nullptr) return NoWindow(SDL_GetError());
+#ifdef __EMSCRIPTEN__
+  if (!BrowserHasGLContext()) return NoWindow(SDL_GetError());
+#endif
   SDL_WM_SetCaption("Particle Corvane", nullptr);
   // SDL copies the icon; a missing or unreadable file leaves the default one.
   SDL_Surface* icon = SDL_LoadBMP("icon.bmp");
@@ -110,22 +161,23 @@ void InitScene() {
 
 // The state every later drawing call relies on: one unit per window pixel with
 // the origin bottom left, the modelview matrix current, blending by source alpha.
+// Nothing later changes it.
 int InitGL() {
-  glClearColor(0.0f, 0.0f, 0.0f, 0.5f);
-  glClearDepth(1.0);
-  glViewport(0, 0, 640, 480);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0.0, 640.0, 0.0, 480.0, 0.0, 1.0);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glEnable(GL_DEPTH_TEST);
+  glClearColor(0.0f, 0.0f, 0.0f, 0.5f);       // black behind the streams
+  glClearDepth(1.0);                          // the far plane, so every sprite passes
+  glViewport(0, 0, 640, 480);                 // the whole window
+  glMatrixMode(GL_PROJECTION);                // the view is set once, here
+  glLoadIdentity();                           // glOrtho multiplies onto what is there
+  glOrtho(0.0, 640.0, 0.0, 480.0, 0.0, 1.0);  // window pixels, y upwards
+  glMatrixMode(GL_MODELVIEW);                 // particles translate this one
+  glLoadIdentity();                           // each frame starts from the identity too
+  glEnable(GL_DEPTH_TEST);                    // with GL_LEQUAL below it lets every sprite through
   glDepthFunc(GL_LEQUAL);  // every sprite lies at z = 0: later ones blend over earlier ones
-  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-  glShadeModel(GL_SMOOTH);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glEnable(GL_TEXTURE_2D);
+  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);  // texture coordinates interpolated exactly
+  glShadeModel(GL_SMOOTH);  // colours blended across a quad, were its corners to differ
+  glEnable(GL_BLEND);       // sprites are see-through where their alpha is low
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);  // alpha fades a sprite out
+  glEnable(GL_TEXTURE_2D);  // the sprite; texture name 0 leaves plain squares
   InitScene();
   return 0;
 }
@@ -169,9 +221,9 @@ void DrainEvents(bool& done) {
   while (SDL_PollEvent(&event)) HandleEvent(event, done);
 }
 
-void Shutdown() {
+void Finish() {
   glDeleteTextures(1, &particleTexture.textureId);
-  SDL_Quit();
+  ShutDownSDL();
 }
 
 // ---------------------------------------------------------------------------
@@ -181,11 +233,12 @@ void Shutdown() {
 // Left out where the frame is linked into a benchmark, which has its own entry.
 #ifndef CORVANE_NO_ENTRY
 int main(int, char*[]) {
+  KeepStandardStreamsOpen();
   bool done = false;
   if (InitSDL() != 0) return 1;
   InitGL();
 #ifdef __EMSCRIPTEN__
-  RunBrowserLoop(DrawGLScene, DrainEvents, Shutdown);  // does not return
+  RunBrowserLoop(DrawGLScene, DrainEvents, Finish);  // does not return
 #endif
 
   while (!done) {
@@ -196,7 +249,7 @@ int main(int, char*[]) {
     DrainEvents(done);
   }
 
-  Shutdown();
+  Finish();
   return 0;
 }
 #endif

@@ -4,6 +4,9 @@
 #include "myCorvane.h"
 
 #include <GL/gl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -144,21 +147,26 @@ int NextSeed() {
   return seed;
 }
 
-int RejectionDraw(int lower, int upper) {
+int ReachableLowerBound(int lower, int upper) {
   // A lower bound above the upper one, or above anything corvane_rand() % upper
   // + 1 can yield, would never be met: such a bound is lowered to the largest
-  // value the draw can give. A range that is a tiny part of its upper bound could still
-  // take billions of tries, so after kMaxTries the draw settles on the lower
-  // bound. Neither touches a range that the emitter settings are meant to have.
-  constexpr long kMaxTries = 1000000;
+  // value the sample can give. No range the emitter settings are meant to have
+  // is touched.
   const long long largest = std::min<long long>(upper, static_cast<long long>(kCorvaneRandMax) + 1);
-  if (lower > largest) lower = static_cast<int>(largest);
-  int drawn = 0;
-  for (long tries = 0; drawn < lower; ++tries) {
+  return lower > largest ? static_cast<int>(largest) : lower;
+}
+
+int RejectionSample(int lower, int upper) {
+  lower = ReachableLowerBound(lower, upper);
+  // A range that is a tiny part of its upper bound could still take billions of
+  // tries, so after kMaxTries the sample settles on the lower bound.
+  constexpr long kMaxTries = 1000000;
+  int sample = 0;
+  for (long tries = 0; sample < lower; ++tries) {
     if (tries == kMaxTries) return lower;
-    drawn = corvane_rand() % upper + 1;
+    sample = corvane_rand() % upper + 1;
   }
-  return drawn;
+  return sample;
 }
 
 namespace {
@@ -168,16 +176,16 @@ int Negate(int value) {
 }
 }  // namespace
 
-float DrawVelocity(int& maxComponent, int& minComponent) {
+float PickVelocity(int& maxComponent, int& minComponent) {
   if (maxComponent == 0) return 0.0f;
-  // The draw works on positive bounds: a negative axis is mirrored for the
-  // length of the draw and restored right after it.
+  // The sample works on positive bounds: a negative axis is mirrored for the
+  // length of the sample and restored right after it.
   const bool negated = maxComponent < 0;
   if (negated) {
     maxComponent = Negate(maxComponent);
     minComponent = Negate(minComponent);
   }
-  float velocity = static_cast<float>(RejectionDraw(minComponent, maxComponent) / 10.0);
+  float velocity = static_cast<float>(RejectionSample(minComponent, maxComponent) / 10.0);
   if (negated) {
     maxComponent = Negate(maxComponent);
     minComponent = Negate(minComponent);
@@ -192,14 +200,14 @@ void PlaceAtOrigin(const Particles& emitter, Particle& particle) {
   particle.z = static_cast<float>(emitter.emitOrigin.z);
 }
 
-void TakeStartColour(const Particles& emitter, Particle& particle) {
+void TakeStartColor(const Particles& emitter, Particle& particle) {
   particle.colorR = static_cast<float>(emitter.redRange.start);
   particle.colorG = static_cast<float>(emitter.greenRange.start);
   particle.colorB = static_cast<float>(emitter.blueRange.start);
 }
 
-void DrawLife(const Particles& emitter, Particle& particle) {
-  particle.life = RejectionDraw(emitter.minLife, emitter.maxLife);
+void PickLife(const Particles& emitter, Particle& particle) {
+  particle.life = RejectionSample(emitter.minLife, emitter.maxLife);
   particle.lifeSpan = particle.life;
 }
 
@@ -209,16 +217,16 @@ void initialise(Particles& emitter, int mode) {
   Particle& particle = *emitter.current;
   detail::PlaceAtOrigin(emitter, particle);
   corvane_srand(static_cast<unsigned>(detail::NextSeed()));
-  particle.vx = detail::DrawVelocity(emitter.maxVelocity.x, emitter.minVelocity.x);
-  particle.vy = detail::DrawVelocity(emitter.maxVelocity.y, emitter.minVelocity.y);
-  detail::DrawLife(emitter, particle);
-  // A maxSize below 1 has no range to draw from; such an emitter gets particles
-  // of size 1, and the draw is still made so the sequence stays the same.
+  particle.vx = detail::PickVelocity(emitter.maxVelocity.x, emitter.minVelocity.x);
+  particle.vy = detail::PickVelocity(emitter.maxVelocity.y, emitter.minVelocity.y);
+  detail::PickLife(emitter, particle);
+  // A maxSize below 1 has no range to pick from; such an emitter gets particles
+  // of size 1, and the number is still drawn so the sequence stays the same.
   const int sizeRange = std::max(1, emitter.maxSize);
   particle.width = corvane_rand() % sizeRange + 1;
   particle.height = particle.width;
   particle.alpha = emitter.alpha;
-  detail::TakeStartColour(emitter, particle);
+  detail::TakeStartColor(emitter, particle);
   if (mode == 10) particle.active = false;
 }
 
@@ -307,7 +315,7 @@ int DrawParticle(unsigned int& textureId, Particles& emitter) {
 namespace {
 
 // Bytes left between the read position and the end of the file, or -1 when the
-// stream cannot tell (a pipe, say); the read that follows then finds any shortfall.
+// stream cannot tell; the read that follows then finds any shortfall.
 long long BytesLeft(FILE* file) {
   const long here = ftell(file);
   if (here < 0 || fseek(file, 0, SEEK_END) != 0) return -1;
@@ -337,9 +345,44 @@ void SwapRedAndBlue(unsigned char* pixels, unsigned long long count, unsigned by
   for (unsigned long long i = 0; i < count; i += bytesPerPixel) std::swap(pixels[i], pixels[i + 2]);
 }
 
-void UploadTexture(TextureImage* texture) {
-  glGenTextures(1, &texture->textureId);
-  glBindTexture(GL_TEXTURE_2D, texture->textureId);
+// Opens `filename` for reading only when it is a regular file. The open does not
+// wait: a FIFO without a writer would otherwise block it, and a device or a
+// socket is no image. Null with `exists` false when nothing could be opened.
+FILE* OpenRegularFile(const char* filename, bool& exists) {
+  const int fd = open(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  exists = fd >= 0;
+  if (fd < 0) return nullptr;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) close(fd);
+  return file;
+}
+
+// The largest side the current context takes for a 2D texture; 0 without one.
+unsigned MaxTextureSide() {
+  GLint side = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+  return side > 0 ? static_cast<unsigned>(side) : 0u;
+}
+
+// An error left over from earlier calls would be taken for the upload's own.
+void ClearGlErrors() {
+  for (int i = 0; i < 32 && glGetError() != GL_NO_ERROR; ++i) {
+  }
+}
+
+// Makes a linearly filtered texture of the decoded image. Returns GL_NO_ERROR and
+// stores the new name in `textureId`, or returns the error that OpenGL refused
+// the image with, having deleted the name again.
+GLenum UploadTexture(TextureImage* texture) {
+  ClearGlErrors();
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
   glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLfloat>(GL_LINEAR));
   glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLfloat>(GL_LINEAR));
   const GLenum format = texture->bitsPerPixel == 24 ? GL_RGB : GL_RGBA;
@@ -350,55 +393,87 @@ void UploadTexture(TextureImage* texture) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), static_cast<GLsizei>(texture->width),
                static_cast<GLsizei>(texture->height), 0, format, GL_UNSIGNED_BYTE, texture->pixels);
+  const GLenum error = glGetError();
   glPopClientAttrib();
+  if (error != GL_NO_ERROR) {
+    glDeleteTextures(1, &name);
+    return error;
+  }
+  texture->textureId = name;
+  return GL_NO_ERROR;
+}
+
+const char* MessageFor(TgaStatus status) {
+  switch (status) {
+    case TgaStatus::kDecoded:
+      return "loadTGA succeeded.";
+    case TgaStatus::kCouldNotRead:
+      return "Could not read file.";
+    case TgaStatus::kUnsupportedSize:
+      return "Unsupported image size.";
+    case TgaStatus::kUnableToAllocate:
+      break;
+  }
+  return "Unable to allocate image data.";
 }
 
 }  // namespace
 
-bool loadTGA(TextureImage* texture, const char* filename) {
+TgaStatus DecodeTGA(FILE* file, unsigned maxSide, TextureImage* image) {
   // ID length 0, no colour map, image type 2 (uncompressed true colour), a zero
   // colour-map fields and a zero origin: the only layout accepted.
   static const unsigned char kExpectedHeader[12] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-
-  FILE* file = fopen(filename, "rb");
-  if (file == nullptr) {
-    puts("File does not exist.");
-    return false;
-  }
 
   unsigned char header[12];
   unsigned char imageSpec[6];  // width, height (little-endian), depth, descriptor
   if (fread(header, 1, sizeof header, file) != sizeof header ||
       memcmp(header, kExpectedHeader, sizeof header) != 0 ||
       fread(imageSpec, 1, sizeof imageSpec, file) != sizeof imageSpec) {
-    puts("Could not read file.");
-    fclose(file);
-    return false;
+    return TgaStatus::kCouldNotRead;
   }
 
-  texture->width = imageSpec[0] + 256u * imageSpec[1];
-  texture->height = imageSpec[2] + 256u * imageSpec[3];
+  image->width = imageSpec[0] + 256u * imageSpec[1];
+  image->height = imageSpec[2] + 256u * imageSpec[3];
   const unsigned pixelDepth = imageSpec[4];
-  if (texture->width == 0 || texture->height == 0 || (pixelDepth != 24 && pixelDepth != 32)) {
-    puts("Unsupported image size.");
-    fclose(file);
-    return false;
+  if (image->width == 0 || image->height == 0 || (pixelDepth != 24 && pixelDepth != 32) ||
+      image->width > maxSide || image->height > maxSide) {
+    return TgaStatus::kUnsupportedSize;
   }
 
-  texture->bitsPerPixel = pixelDepth;
+  image->bitsPerPixel = pixelDepth;
   const unsigned bytesPerPixel = pixelDepth / 8;
   const unsigned long long byteCount =
-      static_cast<unsigned long long>(texture->width) * texture->height * bytesPerPixel;
-  texture->pixels = ReadPixels(file, byteCount);
-  if (texture->pixels == nullptr) {
-    puts("Unable to allocate image data.");
-    fclose(file);
+      static_cast<unsigned long long>(image->width) * image->height * bytesPerPixel;
+  image->pixels = ReadPixels(file, byteCount);
+  if (image->pixels == nullptr) return TgaStatus::kUnableToAllocate;
+  SwapRedAndBlue(image->pixels, byteCount, bytesPerPixel);
+  return TgaStatus::kDecoded;
+}
+
+bool loadTGA(TextureImage* texture, const char* filename) {
+  bool exists = false;
+  FILE* file = OpenRegularFile(filename, exists);
+  if (file == nullptr) {
+    puts(exists ? "Could not read file." : "File does not exist.");
     return false;
   }
-  SwapRedAndBlue(texture->pixels, byteCount, bytesPerPixel);
+  // An image larger than OpenGL takes is refused before its pixels are read.
+  const TgaStatus status = DecodeTGA(file, MaxTextureSide(), texture);
   fclose(file);
+  if (status != TgaStatus::kDecoded) {
+    puts(MessageFor(status));
+    return false;
+  }
 
-  UploadTexture(texture);
+  const GLenum error = UploadTexture(texture);
+  if (error != GL_NO_ERROR) {
+    // Nothing is kept of an image OpenGL does not hold.
+    free(texture->pixels);
+    texture->pixels = nullptr;
+    puts(MessageFor(error == GL_OUT_OF_MEMORY ? TgaStatus::kUnableToAllocate
+                                              : TgaStatus::kUnsupportedSize));
+    return false;
+  }
   puts("loadTGA succeeded.");
   return true;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 #include "corvane_rand.h"
@@ -42,7 +43,7 @@ struct Particle {
   float vx, vy;   // pixels per frame
   int life;       // frames left; keeps falling below zero while fading
   int lifeSpan;   // life at the latest birth: the colour moves in this many steps
-  int width;      // 1..maxSize pixels, drawn once at allocation
+  int width;      // 1..maxSize pixels, picked once at allocation
   int height;     // equals width
   float colorR;   // 0..255
   float colorG;
@@ -110,26 +111,39 @@ int DrawParticle(unsigned int& textureId, Particles& emitter);
 // Needs a current GL context. Writes exactly one line on standard output.
 bool loadTGA(TextureImage* texture, const char* filename);
 
+// How decoding a TGA file ended; each refusal has its own line in loadTGA.
+enum class TgaStatus { kDecoded, kCouldNotRead, kUnsupportedSize, kUnableToAllocate };
+
+// The GL-free half of loadTGA: reads the header and pixels of an open file into
+// `image` (width and height as soon as they are read, then depth and a malloc'ed
+// RGB or RGBA buffer that the caller owns). Sides above `maxSide` are refused
+// before anything is allocated. Leaves the file where the reading stopped.
+TgaStatus DecodeTGA(FILE* file, unsigned maxSide, TextureImage* image);
+
 // Helpers of the inline operations below; not part of the emitter API.
 namespace detail {
 
 // Adds one to `seed`, wrapping from INT_MAX to INT_MIN, and returns the new value.
 int NextSeed();
 
-// Draws corvane_rand() % upper + 1 until the value reaches `lower`; 0 without a
-// draw when lower < 1. Bounds that the generator cannot meet, or only after a
-// million tries, are narrowed so that the draw always ends soon.
-int RejectionDraw(int lower, int upper);
+// The policy for limits a sample could never meet: `lower`, lowered to the
+// largest value corvane_rand() % upper + 1 can give where it lies above that.
+int ReachableLowerBound(int lower, int upper);
+
+// Samples corvane_rand() % upper + 1 until the value reaches `lower`; 0 without
+// drawing a number when lower < 1. Settles on the reachable lower bound after a million
+// tries, so that a sample always ends soon.
+int RejectionSample(int lower, int upper);
 
 // Velocity of one axis in pixels per frame from bounds in tenths.
-float DrawVelocity(int& maxComponent, int& minComponent);
+float PickVelocity(int& maxComponent, int& minComponent);
 
 // Sets the spawn state shared by initialise and resetMainCode.
 void PlaceAtOrigin(const Particles& emitter, Particle& particle);
-void TakeStartColour(const Particles& emitter, Particle& particle);
-void DrawLife(const Particles& emitter, Particle& particle);
+void TakeStartColor(const Particles& emitter, Particle& particle);
+void PickLife(const Particles& emitter, Particle& particle);
 
-inline float ColourStep(float channel, particleColor range, int lifeSpan) {
+inline float ColorStep(float channel, particleColor range, int lifeSpan) {
   // The quotient and the sum stay in double; only the stored sum is rounded.
   const float difference = static_cast<float>(static_cast<long long>(range.end) - range.start);
   return static_cast<float>(static_cast<double>(channel) +
@@ -147,12 +161,12 @@ inline void resetMainCode(Particles& emitter) {
   detail::PlaceAtOrigin(emitter, particle);
   // The life continues the generator where the previous spawn left it; only the
   // velocities come from the fresh seed.
-  detail::DrawLife(emitter, particle);
-  detail::TakeStartColour(emitter, particle);
+  detail::PickLife(emitter, particle);
+  detail::TakeStartColor(emitter, particle);
   particle.alpha = emitter.alpha;
   corvane_srand(static_cast<unsigned>(detail::NextSeed()));
-  particle.vx = detail::DrawVelocity(emitter.maxVelocity.x, emitter.minVelocity.x);
-  particle.vy = detail::DrawVelocity(emitter.maxVelocity.y, emitter.minVelocity.y);
+  particle.vx = detail::PickVelocity(emitter.maxVelocity.x, emitter.minVelocity.x);
+  particle.vy = detail::PickVelocity(emitter.maxVelocity.y, emitter.minVelocity.y);
 }
 
 inline void reset(Particles& emitter, int type) {
@@ -169,9 +183,9 @@ inline void UpdateParticle(Particles& emitter) {
   if (p.vx > 0) p.vx = p.vx - emitter.drag;
   if (p.vx < 0) p.vx = p.vx + emitter.drag;
   if (p.life > 0) {
-    p.colorR = detail::ColourStep(p.colorR, emitter.redRange, p.lifeSpan);
-    p.colorG = detail::ColourStep(p.colorG, emitter.greenRange, p.lifeSpan);
-    p.colorB = detail::ColourStep(p.colorB, emitter.blueRange, p.lifeSpan);
+    p.colorR = detail::ColorStep(p.colorR, emitter.redRange, p.lifeSpan);
+    p.colorG = detail::ColorStep(p.colorG, emitter.greenRange, p.lifeSpan);
+    p.colorB = detail::ColorStep(p.colorB, emitter.blueRange, p.lifeSpan);
   }
   p.life = p.life - 1;
   if (p.life <= 0) {

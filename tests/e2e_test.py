@@ -7,6 +7,8 @@ Run by CTest with the program's path and the data folder as arguments:
 """
 import os
 import shutil
+import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -26,13 +28,17 @@ ALLOCATION_LINE = "Memory allocation finished.\n"
 
 
 class Xvfb:
-    """A virtual X server on a display number it chooses itself."""
+    """A virtual X server on a display number it chooses itself.
+
+    -noreset: a fresh Xvfb otherwise resets when its last client disconnects,
+    and SDL 1.2, which opens the display, closes it and opens it again, then
+    finds no server about one start in six."""
 
     def __init__(self):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{WIDTH}x{HEIGHT}x24",
-             "-nolisten", "tcp"],
+             "-nolisten", "tcp", "-noreset"],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
@@ -43,25 +49,43 @@ class Xvfb:
         self.process.wait(timeout=10)
 
 
-class Demo:
-    """The program running in a folder of its own with the chosen data files."""
+def work_folder(test, files):
+    """A temporary working directory holding the named files of the data folder."""
+    workdir = tempfile.mkdtemp(prefix="corvane_e2e_")
+    test.addCleanup(shutil.rmtree, workdir, True)
+    for name in files:
+        shutil.copy(os.path.join(DATA_DIR, name), workdir)
+    return workdir
 
-    def __init__(self, test, files=("particleTGA.tga", "icon.bmp"), audio_driver="dummy"):
-        self.workdir = tempfile.mkdtemp(prefix="corvane_e2e_")
-        test.addCleanup(shutil.rmtree, self.workdir, True)
-        for name in files:
-            shutil.copy(os.path.join(DATA_DIR, name), self.workdir)
+
+class Demo:
+    """The program running in a folder of its own with the chosen data files.
+
+    `prepare(workdir)` may add files of its own before the start; `stdout=None`
+    starts the program with its standard output closed."""
+
+    def __init__(self, test, files=("particleTGA.tga", "icon.bmp"), audio_driver="dummy",
+                 prepare=None, stdout=subprocess.PIPE):
+        self.workdir = work_folder(test, files)
+        if prepare:
+            prepare(self.workdir)
         self.xvfb = Xvfb()
         test.addCleanup(self.xvfb.stop)
+        # The harness holds its own connection before the program starts, so the
+        # server never sees its last client leave while the program connects.
+        self.x = display.Display(self.xvfb.name)
+        test.addCleanup(self.x.close)
+        self.event_time = 0
         env = dict(os.environ, DISPLAY=self.xvfb.name)
         env.pop("SDL_AUDIODRIVER", None)
         if audio_driver:
             env["SDL_AUDIODRIVER"] = audio_driver
-        self.process = subprocess.Popen([PROGRAM], cwd=self.workdir, env=env, text=True,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        closed = stdout is None
+        self.process = subprocess.Popen(
+            [PROGRAM], cwd=self.workdir, env=env, text=True,
+            stdout=subprocess.DEVNULL if closed else stdout, stderr=subprocess.PIPE,
+            preexec_fn=(lambda: os.close(1)) if closed else None)
         test.addCleanup(self._kill)
-        self.x = display.Display(self.xvfb.name)
-        test.addCleanup(self.x.close)
         self.window = self._find_window("Particle Corvane")
 
     def _kill(self):
@@ -79,10 +103,21 @@ class Demo:
                 except Xlib.error.BadWindow:
                     pass  # a window that SDL made and destroyed again meanwhile
             if self.process.poll() is not None:
-                raise AssertionError("the program ended before its window appeared: "
-                                     + self.process.communicate()[0])
+                out, err = self.process.communicate()
+                raise AssertionError(f"the program ended ({self.process.returncode}) before its "
+                                     f"window appeared: {out!r} {err!r}")
             time.sleep(0.05)
         raise AssertionError(f"no window titled {title!r} appeared")
+
+    def _next_event_time(self):
+        """An X timestamp in milliseconds, later than every one sent before.
+
+        SDL 1.2 takes a release followed by a press of the same key less than
+        2 ms later for key repeat and drops both; all-zero timestamps made it
+        drop real presses now and then."""
+        now = int(time.monotonic() * 1000) & 0xFFFFFFFF
+        self.event_time = max(now, self.event_time + 10)
+        return self.event_time
 
     def press(self, *keys):
         """Sends key presses (and releases) in one flush, so that they reach the
@@ -90,7 +125,8 @@ class Demo:
         for key in keys:
             code = self.x.keysym_to_keycode(XK.string_to_keysym(key))
             for kind in (protocol.event.KeyPress, protocol.event.KeyRelease):
-                event = kind(time=X.CurrentTime, root=self.x.screen().root, window=self.window,
+                event = kind(time=self._next_event_time(), root=self.x.screen().root,
+                             window=self.window,
                              same_screen=1, child=X.NONE, root_x=0, root_y=0, event_x=0,
                              event_y=0, state=0, detail=code)
                 self.window.send_event(event, propagate=True)
@@ -108,6 +144,16 @@ class Demo:
     def screenshot(self):
         raw = self.x.screen().root.get_image(0, 0, WIDTH, HEIGHT, X.ZPixmap, 0xFFFFFFFF)
         return Image.frombytes("RGB", (WIDTH, HEIGHT), raw.data, "raw", "BGRX")
+
+    def wait_for_screen(self, shows, timeout=10.0):
+        """The first screenshot for which `shows(image)` holds, taken every 20 ms;
+        the last one taken if none does within `timeout` seconds."""
+        deadline = time.monotonic() + timeout
+        while True:
+            image = self.screenshot()
+            if shows(image) or time.monotonic() > deadline:
+                return image
+            time.sleep(0.02)
 
     def finish(self, timeout=30):
         """Waits for the end; returns exit status, standard output, standard error."""
@@ -127,6 +173,12 @@ def lit(pixels, threshold=60):
 
 def mean(pixels):
     return tuple(sum(p[i] for p in pixels) / len(pixels) for i in range(3))
+
+
+def streams_reached_their_areas(image):
+    """Whether every stream lights its area below; how soon depends on the frame
+    rate, which a loaded machine lowers."""
+    return all(len(lit(region(image, *area))) >= 15 for area in (FIRE, DOWN_FIRE, BLUE, GREEN))
 
 
 # Where each stream is after a second or two, in window coordinates.
@@ -158,15 +210,16 @@ class DemoAssertions(unittest.TestCase):
         self.assertLessEqual(brightest, 10, f"{what}: light in {area}")
 
     def assertQuitsCleanly(self, demo, expected_output, keys=("Escape",)):
-        """Sends the keys that end the demo and checks how the run ended."""
+        """Sends the keys that end the demo and checks how the run ended
+        (`expected_output` None: standard output was not captured)."""
         demo.press(*keys)
         status, out, err = demo.finish()
         self.assertClean(status, err)
-        self.assertEqual(out, expected_output)
+        if expected_output is not None:
+            self.assertEqual(out, expected_output)
 
     def assertShowsStreamsThenQuits(self, demo, expected_output):
-        time.sleep(1.5)
-        self.assertAllStreams(demo.screenshot())
+        self.assertAllStreams(demo.wait_for_screen(streams_reached_their_areas))
         self.assertQuitsCleanly(demo, expected_output)
 
     def assertAllStreams(self, image, green=True):
@@ -213,20 +266,20 @@ class DemoTest(DemoAssertions):
         demo = Demo(self)
         time.sleep(1.5)
         demo.press("g")
-        time.sleep(0.4)
-        image = demo.screenshot()
+        # How soon the press shows depends on the frame rate, which a loaded
+        # machine lowers: the screen is watched until it does, or a time-out.
+        image = demo.wait_for_screen(lambda i: not lit(region(i, 0, 100, 250, 300)))
         self.assertDark(image, (0, 100, 250, 300), "green stream switched off")
         self.assertAllStreams(image, green=False)
 
         demo.press("g")
-        time.sleep(0.3)
-        # A few frames in, the new stream has only just left the left edge.
-        image = demo.screenshot()
+        # The first frames of the new stream: it has only just left the left edge.
+        image = demo.wait_for_screen(lambda i: len(lit(region(i, 0, 200, 80, 280))) >= 5)
         near = lit(region(image, 0, 200, 80, 280))
         self.assertGreaterEqual(len(near), 5, "green stream did not come back")
         self.assertDark(image, (130, 100, 250, 300), "green stream after a few frames")
         time.sleep(1.5)
-        self.assertAllStreams(demo.screenshot())
+        self.assertAllStreams(demo.wait_for_screen(streams_reached_their_areas))
 
         self.assertQuitsCleanly(demo, NORMAL_START + ALLOCATION_LINE)
 
@@ -245,13 +298,63 @@ class DemoTest(DemoAssertions):
         time.sleep(0.3)
         self.assertQuitsCleanly(demo, NORMAL_START)
 
+    def test_closed_standard_output_loses_the_lines_only(self):
+        # Started without descriptor 1, the program must not let its X connection
+        # take that number: the lines would go into the connection and jam it.
+        demo = Demo(self, stdout=None)
+        self.assertEqual(os.readlink(f"/proc/{demo.process.pid}/fd/1"), "/dev/null")
+        self.assertShowsStreamsThenQuits(demo, None)
 
-def resident_kib(pid):
+    def test_sprite_that_is_a_fifo_is_not_read(self):
+        # Nobody writes to the FIFO: opening it the ordinary way would block for good.
+        make_fifo = lambda workdir: os.mkfifo(os.path.join(workdir, "particleTGA.tga"))
+        demo = Demo(self, files=("icon.bmp",), prepare=make_fifo)
+        self.assertShowsStreamsThenQuits(demo, "Could not read file.\n" + ALLOCATION_LINE * 4)
+
+    def test_sprite_larger_than_opengl_takes_is_refused_before_it_is_read(self):
+        # A sparse file that really holds every pixel of a 16385 x 16384 x 32-bit
+        # image: only OpenGL's largest texture side (16384 here) can refuse it,
+        # and that must happen before a gigabyte is reserved for it.
+        baseline = Demo(self)
+        time.sleep(1.5)
+        baseline_peak = peak_resident_kib(baseline.process.pid)
+        self.assertQuitsCleanly(baseline, NORMAL_START)
+
+        demo = Demo(self, files=("icon.bmp",),
+                    prepare=lambda workdir: write_sparse_tga(workdir, 16385, 16384, 32))
+        time.sleep(1.5)
+        peak = peak_resident_kib(demo.process.pid)
+        self.assertAllStreams(demo.wait_for_screen(streams_reached_their_areas))
+        self.assertQuitsCleanly(demo, "Unsupported image size.\n" + ALLOCATION_LINE * 4)
+        print(f"peak resident size {peak} KiB, {baseline_peak} KiB with the usual sprite",
+              file=sys.stderr)
+        self.assertLess(peak - baseline_peak, 256 * 1024, "KiB more than with the usual sprite")
+
+
+def status_kib(pid, field):
     with open(f"/proc/{pid}/status") as status:
         for line in status:
-            if line.startswith("VmRSS:"):
+            if line.startswith(field + ":"):
                 return int(line.split()[1])
-    raise AssertionError(f"no VmRSS for process {pid}")
+    raise AssertionError(f"no {field} for process {pid}")
+
+
+def resident_kib(pid):
+    return status_kib(pid, "VmRSS")
+
+
+def peak_resident_kib(pid):
+    return status_kib(pid, "VmHWM")
+
+
+def write_sparse_tga(workdir, width, height, depth):
+    """The sprite file with a header declaring the size and all its pixel bytes,
+    as a hole that takes no disk space."""
+    header = bytes([0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0]) + struct.pack(
+        "<HHBB", width, height, depth, 0)
+    with open(os.path.join(workdir, "particleTGA.tga"), "wb") as sprite:
+        sprite.write(header)
+        sprite.truncate(len(header) + width * height * depth // 8)
 
 
 class EnduranceTest(DemoAssertions):
@@ -281,8 +384,7 @@ class EnduranceTest(DemoAssertions):
             elapsed = time.monotonic() - started
             if not samples or elapsed - samples[-1][0] >= 1.0:
                 samples.append((elapsed, resident_kib(pid)))
-        time.sleep(1.0)
-        self.assertAllStreams(demo.screenshot())
+        self.assertAllStreams(demo.wait_for_screen(streams_reached_their_areas))
         demo.press("Escape")
         status, out, err = demo.finish(timeout=120)
 
@@ -293,27 +395,92 @@ class EnduranceTest(DemoAssertions):
               f"second, at most {middle} KiB in the middle third, {last} KiB in the last",
               file=sys.stderr)
         self.assertClean(status, err)
-        self.assertEqual(out, NORMAL_START + ALLOCATION_LINE * (presses // 2))
+        # Every press counts: one that went missing would shift green's state and
+        # the count of lines, and that is what the test is to see.
+        self.assertEqual(out, NORMAL_START + ALLOCATION_LINE * (presses // 2),
+                         f"{presses} presses of g sent")
         self.assertLessEqual(last - middle, self.RESIDENT_MARGIN_KIB)
 
 
+SDL_IMPLEMENTATION = os.environ.get("CORVANE_SDL_IMPLEMENTATION", "classic")
+WINDOW_LINE = r"^Could not open the 640 x 480 OpenGL window: \S.*$"
+
+
+def free_display_number():
+    """A display number with no X server behind it."""
+    for number in range(400, 600):
+        if not os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            return number
+    raise AssertionError("no free display number")
+
+
 class NoDisplayTest(unittest.TestCase):
-    def test_says_why_and_exits_non_zero(self):
-        env = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+    """Starts where no window can be had: one line saying why, status 1, at once."""
+
+    def start(self, **env_changes):
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY")}
         env["SDL_AUDIODRIVER"] = "dummy"
-        with tempfile.TemporaryDirectory() as workdir:
-            started = time.monotonic()
-            result = subprocess.run([PROGRAM], cwd=workdir, env=env, text=True,
-                                    capture_output=True, stdin=subprocess.DEVNULL, timeout=10)
-            elapsed = time.monotonic() - started
-        self.assertNotEqual(result.returncode, 0)
-        lines = [line for line in result.stdout.splitlines() if "OpenGL window" in line]
-        self.assertEqual(len(lines), 1, result.stdout)
-        self.assertRegex(lines[0], r"Could not open the 640 x 480 OpenGL window: \S+")
-        print(f"no display: exited {result.returncode} after {elapsed:.3f} s", file=sys.stderr)
+        for name, value in env_changes.items():
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
+        workdir = work_folder(self, ("particleTGA.tga", "icon.bmp"))
+        return subprocess.Popen([PROGRAM], cwd=workdir, env=env, text=True,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE)
+
+    def assertSaysWhy(self, **env_changes):
+        started = time.monotonic()
+        process = self.start(**env_changes)
+        out, err = process.communicate(timeout=10)
+        elapsed = time.monotonic() - started
+        self.assertEqual(process.returncode, 1, f"{out!r} {err!r}")
+        self.assertRegex(out, WINDOW_LINE)
+        self.assertEqual(len(out.splitlines()), 1, out)
+        print(f"{env_changes}: {out.strip()!r}, status 1 after {elapsed:.3f} s", file=sys.stderr)
+
+    def test_says_why_and_exits_non_zero(self):
+        # With no driver asked for, a driver that shows nobody a window (SDL 2's
+        # offscreen, SDL 1.2's text mode, which needs TERM) is no way to run.
+        for term in ("xterm", None):
+            with self.subTest(TERM=term):
+                self.assertSaysWhy(TERM=term)
+
+    def test_sdl_that_cannot_start_says_why(self):
+        # The driver named, but no server on the display: SDL itself fails to start.
+        self.assertSaysWhy(SDL_VIDEODRIVER="x11", DISPLAY=f":{free_display_number()}")
+
+    def test_a_driver_the_user_chose_is_honoured(self):
+        if SDL_IMPLEMENTATION != "compat":
+            # SDL 1.2 has no such driver; it must not fall back to another one.
+            self.assertSaysWhy(SDL_VIDEODRIVER="offscreen")
+            return
+        process = self.start(SDL_VIDEODRIVER="offscreen")
+        time.sleep(2.0)
+        self.assertIsNone(process.poll(), "the program ended on its own")
+        process.send_signal(signal.SIGTERM)
+        out, err = process.communicate(timeout=30)
+        self.assertEqual(process.returncode, 0, err)
+        self.assertEqual(out, NORMAL_START)
 
 
-if __name__ == "__main__":
+def list_cases():
+    """Every test of this module as Class.method, one a line, for CTest."""
+    def walk(suite):
+        for item in suite:
+            if isinstance(item, unittest.TestSuite):
+                yield from walk(item)
+            else:
+                yield f"{type(item).__name__}.{item._testMethodName}"
+    suite = unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])
+    print("\n".join(walk(suite)))
+
+
+if __name__ == "__main__" and sys.argv[1:] == ["--list"]:
+    list_cases()
+elif __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv[1])
     DATA_DIR = os.path.abspath(sys.argv[2])
     unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)

@@ -2,7 +2,7 @@
 // deleting and rebuilding the list, and the line that an allocation writes.
 #include <climits>
 
-#include "test_support.h"
+#include "emitter_settings.h"
 
 using myCorvane::DeleteParticle;
 using myCorvane::ReInitParticle;

@@ -7,7 +7,7 @@
 
 #include "alloc_counter.h"
 #include "gl_recorder.h"
-#include "test_support.h"
+#include "emitter_settings.h"
 
 using myCorvane::DeleteParticle;
 using myCorvane::DrawParticle;
@@ -90,7 +90,6 @@ TEST_F(FrameTest, DeletedListIsLeftAlone) {
   EXPECT_EQ(e.current, &elsewhere);
   EXPECT_EQ(e.emitCounter, 7);
   EXPECT_TRUE(GlCalls().empty());
-  e.current = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -107,15 +106,15 @@ Particle& LiveParticle(Particles& e, Settings s, int life) {
   return *e.head;
 }
 
-struct ColourCase {
+struct ColorCase {
   int life;
   myCorvane::particleColor range;
 };
 
-class ColourTest : public FrameTest, public testing::WithParamInterface<ColourCase> {};
+class ColorTest : public FrameTest, public testing::WithParamInterface<ColorCase> {};
 
-TEST_P(ColourTest, ReachesTheEndColourInExactlyLifeSteps) {
-  const ColourCase c = GetParam();
+TEST_P(ColorTest, ReachesTheEndColourInExactlyLifeSteps) {
+  const ColorCase c = GetParam();
   Particles e;
   Settings s;
   s.red = c.range;
@@ -134,12 +133,12 @@ TEST_P(ColourTest, ReachesTheEndColourInExactlyLifeSteps) {
   EXPECT_EQ(p.colorR, red) << "the colour holds once the life is spent";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ColourTest,
-                         testing::Values(ColourCase{80, {255, 0}}, ColourCase{97, {255, 0}},
-                                         ColourCase{100, {255, 0}}, ColourCase{100, {37, 200}},
-                                         ColourCase{83, {0, 255}}, ColourCase{1, {10, 20}}));
+INSTANTIATE_TEST_SUITE_P(Table, ColorTest,
+                         testing::Values(ColorCase{80, {255, 0}}, ColorCase{97, {255, 0}},
+                                         ColorCase{100, {255, 0}}, ColorCase{100, {37, 200}},
+                                         ColorCase{83, {0, 255}}, ColorCase{1, {10, 20}}));
 
-TEST_F(FrameTest, ColourStepKeepsItsQuotientInDoublePrecision) {
+TEST_F(FrameTest, ColorStepKeepsItsQuotientInDoublePrecision) {
   // Over 100 steps of -2.55 the double quotient carries the channel a hair
   // below 0; summing the quotient rounded to float would not.
   Particles e;
@@ -306,7 +305,6 @@ TEST_F(FrameTest, DrawParticleMakesTheQuadCallsInOrder) {
   DrawParticle(name, e);
   EXPECT_EQ(GlCallsNamed("glBindTexture")[0], (GlCall{"glBindTexture", {GL_TEXTURE_2D, 9}}));
   EXPECT_EQ(p.colorR, 254.9f);
-  e.current = nullptr;
 }
 
 TEST_F(FrameTest, DrawParticleHalvesSizesToWholePixels) {
@@ -318,7 +316,6 @@ TEST_F(FrameTest, DrawParticleHalvesSizesToWholePixels) {
     ClearGlCalls();
     DrawParticle(texture, e);
     EXPECT_EQ(GlCallsNamed("glVertex2f")[3], (GlCall{"glVertex2f", {half, half}})) << width;
-    e.current = nullptr;
   }
 }
 
@@ -343,7 +340,6 @@ TEST_F(FrameTest, DrawParticleClampsChannelsIntoBytes) {
     EXPECT_EQ(GlCallsNamed("glColor4ub")[0],
               (GlCall{"glColor4ub", {c.byte, c.byte, c.byte, c.alphaByte}}))
         << "channel " << c.channel << ", alpha " << c.alpha;
-    e.current = nullptr;
   }
 }
 

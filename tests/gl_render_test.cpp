@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <fstream>
 
-#include "test_support.h"
+#include "emitter_settings.h"
+#include "main.h"
+#include "tga_builder.h"
 
 using myCorvane::DrawParticle;
 using myCorvane::loadTGA;
@@ -15,29 +17,17 @@ using myCorvane::TextureImage;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-// One window for the whole run, in the state the demo's set-up leaves: window
-// pixels with the origin bottom left, blending by source alpha, 2D texturing.
+// One window for the whole run, opened and set up by the demo's own InitSDL and
+// InitGL: window pixels with the origin bottom left, blending by source alpha, 2D
+// texturing, and the demo's sprite and emitters loaded (from the working folder).
 class GlWindow : public testing::Environment {
  public:
   void SetUp() override {
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    ASSERT_NE(SDL_SetVideoMode(640, 480, 32, SDL_OPENGL), nullptr) << SDL_GetError();
-    glViewport(0, 0, 640, 480);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0.0, 640.0, 0.0, 480.0, 0.0, 1.0);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_TEXTURE_2D);
+    ASSERT_EQ(InitSDL(), 0) << "no OpenGL window";
+    QuietStdout quiet;
+    InitGL();
   }
-  void TearDown() override { SDL_Quit(); }
+  void TearDown() override { ShutDownSDL(); }
 };
 
 testing::Environment* const glWindow = testing::AddGlobalTestEnvironment(new GlWindow);
@@ -65,7 +55,6 @@ class GlTest : public testing::Test {
     e.current = &p;
     unsigned int none = 0;
     DrawParticle(none, e);
-    e.current = nullptr;
   }
 
   // The pixel at window coordinates (x, y), origin bottom left.
@@ -114,7 +103,6 @@ TEST_F(GlTest, DrawingKeepsTheBoundTextureAndLeavesTheIdentity) {
   p.width = p.height = 6;
   e.current = &p;
   DrawParticle(names[1], e);
-  e.current = nullptr;
 
   GLint bound = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
@@ -131,29 +119,11 @@ TEST_F(GlTest, DrawingKeepsTheBoundTextureAndLeavesTheIdentity) {
 
 std::string WriteTga(const std::string& name, std::uint16_t width, std::uint16_t height,
                      std::uint8_t depth, const Bytes& pixels) {
-  Bytes file = {0,
-                0,
-                2,
-                0,
-                0,
-                0,
-                0,
-                0,
-                0,
-                0,
-                0,
-                0,
-                std::uint8_t(width & 0xFF),
-                std::uint8_t(width >> 8),
-                std::uint8_t(height & 0xFF),
-                std::uint8_t(height >> 8),
-                depth,
-                0};
-  file.insert(file.end(), pixels.begin(), pixels.end());
-  const std::string path = testing::TempDir() + "corvane_gl_" + name + ".tga";
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-  return path;
+  TgaHeader header;
+  header.width = width;
+  header.height = height;
+  header.depth = depth;
+  return WriteTempFile("gl_" + name, Tga(header, pixels));
 }
 
 struct TextureCase {

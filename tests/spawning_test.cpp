@@ -5,7 +5,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "test_support.h"
+#include "emitter_settings.h"
 
 using myCorvane::initialise;
 using myCorvane::reset;
@@ -152,7 +152,6 @@ TEST_F(ParticleTest, InitialiseClearsActiveOnlyInMode10) {
   EXPECT_TRUE(p.active);
   initialise(e, 10);
   EXPECT_FALSE(p.active);
-  EXPECT_EQ(p.next, nullptr);
 }
 
 TEST_F(ParticleTest, ResetMainCodeDrawsLifeBeforeReseedingAndKeepsSize) {

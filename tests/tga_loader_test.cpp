@@ -10,44 +10,19 @@
 #include <iterator>
 #include <sstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "emitter_settings.h"
 #include "gl_recorder.h"
-#include "test_support.h"
+#include "tga_builder.h"
 
 using myCorvane::loadTGA;
 using myCorvane::TextureImage;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-struct Header {
-  std::uint8_t idLength = 0, colourMapType = 0, imageType = 2;
-  std::uint16_t mapFirst = 0, mapLength = 0;
-  std::uint8_t mapEntrySize = 0;
-  std::uint16_t xOrigin = 0, yOrigin = 0, width = 2, height = 1;
-  std::uint8_t depth = 24, descriptor = 0;
-};
-
-void PutShort(Bytes& out, std::uint16_t v) {
-  out.push_back(v & 0xFF);
-  out.push_back(v >> 8);
-}
-
-// The 18-byte header followed by `data` as it stands.
-Bytes Tga(const Header& h, const Bytes& data) {
-  Bytes out = {h.idLength, h.colourMapType, h.imageType};
-  PutShort(out, h.mapFirst);
-  PutShort(out, h.mapLength);
-  out.push_back(h.mapEntrySize);
-  PutShort(out, h.xOrigin);
-  PutShort(out, h.yOrigin);
-  PutShort(out, h.width);
-  PutShort(out, h.height);
-  out.push_back(h.depth);
-  out.push_back(h.descriptor);
-  out.insert(out.end(), data.begin(), data.end());
-  return out;
-}
+using Header = TgaHeader;
 
 Header With(void (*change)(Header&)) {
   Header h;
@@ -62,11 +37,7 @@ std::string TempPath(const std::string& name) {
 }
 
 std::string WriteFile(const std::string& name, const Bytes& bytes) {
-  const std::string path = TempPath(name);
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-  return path;
+  return WriteTempFile(name, bytes);
 }
 
 Bytes ReadFile(const std::string& path) {
@@ -91,6 +62,24 @@ LoadResult Load(const std::string& path) {
   testing::internal::CaptureStdout();
   result.ok = loadTGA(&result.image, path.c_str());
   result.output = testing::internal::GetCapturedStdout();
+  return result;
+}
+
+// The GL-free half alone, with the size limit of Mesa's llvmpipe.
+struct DecodeResult {
+  myCorvane::TgaStatus status;
+  TextureImage image;
+};
+
+DecodeResult Decode(const std::string& path) {
+  DecodeResult result{myCorvane::TgaStatus::kCouldNotRead, TextureImage{}};
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    ADD_FAILURE() << "cannot open " << path;
+    return result;
+  }
+  result.status = myCorvane::DecodeTGA(file, kDefaultMaxTextureSize, &result.image);
+  std::fclose(file);
   return result;
 }
 
@@ -122,7 +111,10 @@ size_t OpenFiles() {
   return open;
 }
 
-TEST_P(RefusedTest, SaysWhyAndMakesNoGlCall) {
+// What a refused file may ask of OpenGL: its size limit, and nothing else.
+const std::vector<GlCall> kSizeQueryOnly = {{"glGetIntegerv", {GL_MAX_TEXTURE_SIZE}}};
+
+TEST_P(RefusedTest, SaysWhyAndCreatesNoTexture) {
   const RefusedCase& c = GetParam();
   const std::string path = WriteFile(c.name, c.file);
   const size_t openBefore = OpenFiles();
@@ -130,7 +122,7 @@ TEST_P(RefusedTest, SaysWhyAndMakesNoGlCall) {
   EXPECT_EQ(OpenFiles(), openBefore) << "the file was left open";
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.output, std::string(c.message) + "\n");
-  EXPECT_TRUE(GlCalls().empty()) << "first call: " << GlCalls().front();
+  EXPECT_EQ(GlCalls(), kSizeQueryOnly);
   EXPECT_EQ(r.image.pixels, nullptr);
   EXPECT_EQ(r.image.textureId, 99u);
   EXPECT_EQ(r.image.bitsPerPixel, c.depthRead ? unsigned(c.file[16]) : 7u);
@@ -163,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"run_length", Tga(With([](Header& h) { h.imageType = 10; }), kPixels2x1),
                     kCouldNotRead, false, false},
         RefusedCase{"colour_mapped",
-                    Tga(With([](Header& h) { h.imageType = 1, h.colourMapType = 1; }), kPixels2x1),
+                    Tga(With([](Header& h) { h.imageType = 1, h.colorMapType = 1; }), kPixels2x1),
                     kCouldNotRead, false, false},
         RefusedCase{"grey_scale", Tga(With([](Header& h) { h.imageType = 3; }), kPixels2x1),
                     kCouldNotRead, false, false},
@@ -181,11 +173,21 @@ INSTANTIATE_TEST_SUITE_P(
                     kUnsupported, true, false},
         RefusedCase{"height_zero", Tga(With([](Header& h) { h.height = 0; }), kPixels2x1),
                     kUnsupported, true, false},
+        // Sides beyond the context's largest texture (16384 here), refused
+        // before the pixels, of which the file holds only a few, are read.
+        RefusedCase{"wider_than_opengl_takes",
+                    Tga(With([](Header& h) { h.width = kDefaultMaxTextureSize + 1; }), kPixels2x1),
+                    kUnsupported, true, false},
+        RefusedCase{"taller_than_opengl_takes",
+                    Tga(With([](Header& h) { h.width = 1, h.height = 65535, h.depth = 32; }), {0}),
+                    kUnsupported, true, false},
         RefusedCase{"one_byte_short", Tga({}, {1, 2, 3, 4, 5}), kUnableToAllocate, true, true},
         RefusedCase{"no_pixel_data", Tga({}, {}), kUnableToAllocate, true, true},
-        RefusedCase{"huge_declared",
-                    Tga(With([](Header& h) { h.width = h.height = 65535, h.depth = 32; }), {0}),
-                    kUnableToAllocate, true, true}),
+        RefusedCase{
+            "huge_declared",
+            Tga(With([](Header& h) { h.width = h.height = kDefaultMaxTextureSize, h.depth = 32; }),
+                {0}),
+            kUnableToAllocate, true, true}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.name); });
 
 TEST(TgaLoaderTest, MissingFileLeavesAZeroRecord) {
@@ -196,6 +198,27 @@ TEST(TgaLoaderTest, MissingFileLeavesAZeroRecord) {
   EXPECT_EQ(image.textureId, 0u);
   EXPECT_EQ(image.pixels, nullptr);
   EXPECT_EQ(image.width, 0u);
+}
+
+// Names that can be opened but hold no image. None may block the open: a FIFO
+// without a writer would hang it, and the test with it.
+TEST(TgaLoaderTest, ANameThatIsNoRegularFileIsNotRead) {
+  std::vector<std::string> paths = {testing::TempDir()};
+  const std::string fifo = TempPath("fifo");
+#ifndef __EMSCRIPTEN__  // the browser build's file system has no FIFO and no /dev/zero
+  std::remove(fifo.c_str());
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  paths.insert(paths.end(), {fifo, "/dev/zero"});
+#endif
+  for (const std::string& path : paths) {
+    const size_t openBefore = OpenFiles();
+    const LoadResult r = Load(path);
+    EXPECT_FALSE(r.ok) << path;
+    EXPECT_EQ(r.output, std::string(kCouldNotRead) + "\n") << path;
+    EXPECT_TRUE(GlCalls().empty()) << path << ": first call " << GlCalls().front();
+    EXPECT_EQ(OpenFiles(), openBefore) << path << " was left open";
+  }
+  std::remove(fifo.c_str());
 }
 
 // Address space reserved so far: the process's peak on Linux, the size of the
@@ -215,15 +238,71 @@ long VmPeakKiB() {
 
 TEST(TgaLoaderTest, TinyFileDeclaringAHugeImageReservesNothing) {
   // 65535 x 65535 x 4 bytes is 16 GiB, more than 32 bits can count; the file
-  // holds one byte of it, so nothing may be reserved for the rest.
+  // holds one byte of it, so nothing may be reserved for the rest. The context
+  // here takes sides that large, so that only the file's size can refuse it.
+  SetGlMaxTextureSize(65535);
   const std::string path = WriteFile(
       "huge", Tga(With([](Header& h) { h.width = h.height = 65535, h.depth = 32; }), {0}));
   const long before = VmPeakKiB();
   ASSERT_GT(before, 0);
   const LoadResult r = Load(path);
+  SetGlMaxTextureSize(kDefaultMaxTextureSize);
   EXPECT_EQ(r.output, std::string(kUnableToAllocate) + "\n");
   EXPECT_LT(VmPeakKiB() - before, 64 * 1024) << "KiB of address space reserved by the load";
 }
+
+TEST(TgaLoaderTest, FileHoldingAnImageTooWideForOpenGLReservesNothing) {
+  // A sparse file that really holds every byte of a 16385 x 16384 x 32-bit
+  // image (1 GiB): its size check passes, only OpenGL's limit refuses it.
+  Header h;
+  h.width = kDefaultMaxTextureSize + 1;
+  h.height = kDefaultMaxTextureSize;
+  h.depth = 32;
+  const std::string path = WriteFile("too_wide_sparse", Tga(h, {}));
+  const off_t pixelBytes = off_t(h.width) * h.height * 4;
+  ASSERT_EQ(truncate(path.c_str(), 18 + pixelBytes), 0);
+  const long before = VmPeakKiB();
+  const LoadResult r = Load(path);
+  std::remove(path.c_str());
+  EXPECT_EQ(r.output, std::string(kUnsupported) + "\n");
+  EXPECT_EQ(r.image.pixels, nullptr);
+  EXPECT_LT(VmPeakKiB() - before, 64 * 1024) << "KiB of address space reserved by the load";
+}
+
+// An image within the limit that OpenGL still refuses is no success: its pixels
+// are freed, its texture name deleted and the record's name left as it was.
+struct UploadRefusal {
+  GLenum error;
+  const char* message;
+};
+
+class UploadRefusedTest : public testing::TestWithParam<UploadRefusal> {
+ protected:
+  void TearDown() override { SetGlTexImageError(GL_NO_ERROR); }
+};
+
+TEST_P(UploadRefusedTest, IsReportedAndKeepsNothing) {
+  SetGlTexImageError(GetParam().error);
+  const LoadResult r = Load(WriteFile("refused_upload", Tga({}, kPixels2x1)));
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.output, std::string(GetParam().message) + "\n");
+  EXPECT_EQ(r.image.pixels, nullptr);
+  EXPECT_EQ(r.image.textureId, 99u);
+  const std::vector<GlCall> generated = GlCallsNamed("glBindTexture");
+  ASSERT_EQ(generated.size(), 1u);
+  EXPECT_EQ(GlCallsNamed("glDeleteTextures"),
+            (std::vector<GlCall>{{"glDeleteTextures", {1, generated[0].args[1]}}}));
+  EXPECT_EQ(GlCalls().back(), (GlCall{"glDeleteTextures", {1, generated[0].args[1]}}))
+      << "the unpack state is restored before the name is deleted";
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, UploadRefusedTest,
+                         testing::Values(UploadRefusal{GL_INVALID_VALUE, kUnsupported},
+                                         UploadRefusal{GL_OUT_OF_MEMORY, kUnableToAllocate}),
+                         [](const testing::TestParamInfo<UploadRefusal>& info) {
+                           return info.param.error == GL_OUT_OF_MEMORY ? "out_of_memory"
+                                                                       : "invalid_value";
+                         });
 
 // ---------------------------------------------------------------------------
 // Accepted files
@@ -240,6 +319,8 @@ TEST(TgaLoaderTest, TwentyFourBitLoadsSwappedWithItsGlCalls) {
   const double id = r.image.textureId;
   EXPECT_NE(id, 99);
   const std::vector<GlCall> expected = {
+      {"glGetIntegerv", {GL_MAX_TEXTURE_SIZE}},
+      {"glGetError", {}},  // nothing left over from earlier calls
       {"glGenTextures", {1}},
       {"glBindTexture", {GL_TEXTURE_2D, id}},
       {"glTexParameterf", {GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR}},
@@ -247,6 +328,7 @@ TEST(TgaLoaderTest, TwentyFourBitLoadsSwappedWithItsGlCalls) {
       {"glPushClientAttrib", {GL_CLIENT_PIXEL_STORE_BIT}},
       {"glPixelStorei", {GL_UNPACK_ALIGNMENT, 1}},
       {"glTexImage2D", {GL_TEXTURE_2D, 0, GL_RGB, 2, 1, 0, GL_RGB, GL_UNSIGNED_BYTE}},
+      {"glGetError", {}},  // did OpenGL take the image?
       {"glPopClientAttrib", {}},
   };
   EXPECT_EQ(GlCalls(), expected);
@@ -265,7 +347,7 @@ TEST(TgaLoaderTest, ThirtyTwoBitKeepsAlphaInPlace) {
   free(r.image.pixels);
 }
 
-TEST(TgaLoaderTest, TrailingBytesAndDescriptorBitsChangeNothing) {
+TEST(TgaDecodeTest, TrailingBytesAndDescriptorBitsChangeNothing) {
   Bytes footer(26, 'x');
   const Bytes body = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};  // 2 x 2, 24 bits
   for (std::uint8_t descriptor : {0x00, 0x08, 0x20, 0x28}) {
@@ -275,8 +357,9 @@ TEST(TgaLoaderTest, TrailingBytesAndDescriptorBitsChangeNothing) {
       h.descriptor = descriptor;
       Bytes file = Tga(h, body);
       if (withFooter) file.insert(file.end(), footer.begin(), footer.end());
-      const LoadResult r = Load(WriteFile("variant", file));
-      ASSERT_TRUE(r.ok) << "descriptor " << int(descriptor) << ", footer " << withFooter;
+      const DecodeResult r = Decode(WriteFile("variant", file));
+      ASSERT_EQ(r.status, myCorvane::TgaStatus::kDecoded)
+          << "descriptor " << int(descriptor) << ", footer " << withFooter;
       EXPECT_EQ(PixelsOf(r.image), (Bytes{3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10}))
           << "descriptor " << int(descriptor) << ", footer " << withFooter;
       free(r.image.pixels);
@@ -302,13 +385,12 @@ TEST_P(EncodedTest, LoadsUncompressedFilesAndRefusesRunLength) {
   const char* dir = std::getenv("CORVANE_ENCODED_TGA_DIR");
   ASSERT_NE(dir, nullptr) << "run through ctest, which makes the files first";
   const std::string base = std::string(dir) + "/";
-  const LoadResult r = Load(base + c.file);
+  const DecodeResult r = Decode(base + c.file);
   if (!c.ok) {
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.output, std::string(kCouldNotRead) + "\n");
+    EXPECT_EQ(r.status, myCorvane::TgaStatus::kCouldNotRead);
     return;
   }
-  ASSERT_TRUE(r.ok) << r.output;
+  ASSERT_EQ(r.status, myCorvane::TgaStatus::kDecoded);
   const std::uint32_t width = 5, height = 3;
   EXPECT_EQ(r.image.width, width);
   EXPECT_EQ(r.image.height, height);

@@ -1,11 +1,19 @@
 # Shared by run.sh, test.sh and bench.sh: installing what is missing from
 # Debian's packages, and starting a private virtual X server.
 
-# Packages the project needs, by purpose.
-BUILD_PACKAGES=(cmake g++ make pkg-config libgl-dev libgtest-dev libgmock-dev)
-RUN_PACKAGES=(libgl1-mesa-dri xvfb xdotool imagemagick x11-utils)
-TEST_PACKAGES=(python3 python3-pil python3-xlib clang libclang-rt-dev clang-format)
-BENCH_PACKAGES=(libbenchmark-dev)
+# Packages the project needs, named after what needs them (SDL 1.2 is added by
+# ensure_packages itself).
+BUILD_PACKAGES=(cmake g++ make pkg-config libgl-dev)      # building the demo
+RUN_PACKAGES=(libgl1-mesa-dri x11-utils)                  # running it: Mesa, xdpyinfo
+HEADLESS_PACKAGES=(xvfb xdotool imagemagick)              # running it with no display
+PACKAGE_PACKAGES=(dpkg-dev file)                          # CPack's DEB generator (dpkg-shlibdeps)
+TEST_PACKAGES=(libgtest-dev libgmock-dev python3 python3-pil python3-xlib
+  clang libclang-rt-dev clang-format desktop-file-utils "${PACKAGE_PACKAGES[@]}")  # ./test.sh
+BENCH_PACKAGES=(libbenchmark-dev libgtest-dev python3)    # ./bench.sh
+
+# Debian's own interpreter, the one python3-pil and python3-xlib are made for;
+# a python3 found earlier on PATH may lack them.
+TEST_PYTHON=/usr/bin/python3
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -33,10 +41,12 @@ ensure_packages() {
 }
 
 # Starts Xvfb on a display it picks itself, exports DISPLAY and XVFB_PID.
+# -noreset: a server that resets when its last client disconnects makes SDL 1.2's
+# second connection fail now and then.
 start_xvfb() {
   local size="${1:-1024x768x24}" displayfile
   displayfile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset 3>"$displayfile" >/dev/null 2>&1 &
   XVFB_PID=$!
   for _ in $(seq 100); do
     [ -s "$displayfile" ] && break
@@ -52,9 +62,80 @@ stop_xvfb() {
   return 0
 }
 
+# The compatibility layer that provides SDL 1.2's API over SDL 2, and the SDL 2
+# libraries it needs, unpacked into PREFIX without being installed: it conflicts
+# with the classic library the rest of the build uses. Build against it with
+# -DCMAKE_PREFIX_PATH=PREFIX/usr and run with LD_LIBRARY_PATH=$(sdl12_compat_libdir PREFIX).
+SDL12_COMPAT_PACKAGES=(libsdl1.2-compat libsdl1.2-compat-dev libsdl1.2-compat-shim
+  libsdl2-2.0-0 libdecor-0-0 libsamplerate0 libwayland-cursor0 libwayland-egl1)
+
+sdl12_compat_libdir() {
+  echo "$1/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)"
+}
+
+fetch_sdl12_compat() {
+  local prefix=$1 libdir
+  libdir=$(sdl12_compat_libdir "$prefix")
+  [ -e "$libdir/libSDL-1.2.so.0" ] && [ -e "$libdir/libSDL2-2.0.so.0" ] && return 0
+  local downloads
+  downloads=$(mktemp -d)
+  # apt-get download needs the package lists, which a fresh machine may lack.
+  if ! (cd "$downloads" && apt-get download -q "${SDL12_COMPAT_PACKAGES[@]}" >/dev/null 2>&1); then
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null
+    (cd "$downloads" && apt-get download -q "${SDL12_COMPAT_PACKAGES[@]}" >/dev/null) || return 1
+  fi
+  mkdir -p "$prefix"
+  for deb in "$downloads"/*.deb; do dpkg-deb -x "$deb" "$prefix" || return 1; done
+  rm -rf "$downloads"
+  # Anything SDL 2 links against that the machine lacks would only show at run time.
+  if LD_LIBRARY_PATH="$libdir" ldd "$libdir/libSDL2-2.0.so.0" | grep 'not found'; then
+    echo "SDL 2 in $prefix lacks the libraries above" >&2
+    return 1
+  fi
+}
+
+# Prints the id of the demo's window on $DISPLAY once it is there; fails after
+# about 20 s, or at once when the process given as $1 has ended.
+find_demo_window() {
+  local pid=$1 window
+  for _ in $(seq 200); do
+    window=$(xdotool search --name "Particle Corvane" 2>/dev/null | head -n 1)
+    [ -n "$window" ] && echo "$window" && return 0
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
+# Ends the demo running as process $1 (a child of this shell) the way a user
+# would, with Escape, and returns its exit status. A demo without a window, or
+# one still running 20 s after Escape, is killed and counts as failed (status
+# 124 when Escape was not heeded).
+end_demo() {
+  local pid=$1 window status=0
+  if ! window=$(find_demo_window "$pid"); then
+    kill "$pid" 2>/dev/null
+    wait "$pid" || status=$?
+    return $((status == 0 ? 1 : status))
+  fi
+  xdotool key --window "$window" Escape 2>/dev/null
+  for _ in $(seq 200); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    return 124
+  fi
+  wait "$pid" || status=$?
+  return "$status"
+}
+
 # The browser build (Emscripten) and its tests in headless Chromium. node and
-# npm come from Debian unless the machine already has them from elsewhere.
-WEB_PACKAGES=(emscripten chromium python3)
+# npm come from Debian unless the machine already has them from elsewhere;
+# googletest holds the GoogleTest sources that the unit tests are built with.
+WEB_PACKAGES=(emscripten chromium googletest python3)
 
 # Installs the browser build's packages, then the node packages pinned in
 # package-lock.json, again only when the lock file has changed. No install

@@ -10,6 +10,10 @@
 
 extern "C" void BrowserSetSDLError(const char* message);  // library_browser.js
 
+int StartVideo() {
+  return 0;
+}
+
 bool BrowserHasGLContext() {
   if (emscripten_webgl_get_current_context() != 0) return true;
   BrowserSetSDLError("the browser gave the page no WebGL context");

@@ -2,6 +2,10 @@
 // loop that the browser drives, and a check that the page has WebGL at all.
 #pragma once
 
+// The browser's SDL has one video driver, the page's canvas, which SDL_Init
+// starts: there is no driver to choose and none to start.
+int StartVideo();
+
 // False, with SDL_GetError() saying why, when the page got no WebGL context:
 // the browser's SDL sets an OpenGL video mode all the same.
 bool BrowserHasGLContext();

@@ -16,6 +16,9 @@ void Record(const char* name, std::initializer_list<double> args) {
   if (recording) Calls().push_back({name, std::vector<double>(args)});
 }
 GLuint lastTextureName = 0;
+GLint maxTextureSize = kDefaultMaxTextureSize;
+GLenum texImageError = GL_NO_ERROR;
+GLenum pendingError = GL_NO_ERROR;
 }  // namespace
 
 std::ostream& operator<<(std::ostream& out, const GlCall& call) {
@@ -32,6 +35,13 @@ void ClearGlCalls() {
 }
 void SetGlRecording(bool on) {
   recording = on;
+}
+
+void SetGlMaxTextureSize(int side) {
+  maxTextureSize = side;
+}
+void SetGlTexImageError(unsigned error) {
+  texImageError = error;
 }
 
 std::vector<GlCall> GlCallsNamed(const std::string& name) {
@@ -93,5 +103,19 @@ void glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei widt
                   GLint border, GLenum format, GLenum type, const void*) {
   Record("glTexImage2D", {double(target), double(level), double(internalFormat), double(width),
                           double(height), double(border), double(format), double(type)});
+  if (pendingError == GL_NO_ERROR) pendingError = texImageError;
+}
+void glGetIntegerv(GLenum name, GLint* value) {
+  Record("glGetIntegerv", {double(name)});
+  if (name == GL_MAX_TEXTURE_SIZE) *value = maxTextureSize;
+}
+GLenum glGetError() {
+  Record("glGetError", {});
+  const GLenum error = pendingError;
+  pendingError = GL_NO_ERROR;
+  return error;
+}
+void glDeleteTextures(GLsizei n, const GLuint* textures) {
+  Record("glDeleteTextures", {double(n), n > 0 ? double(textures[0]) : 0.0});
 }
 }

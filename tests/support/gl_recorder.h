@@ -22,3 +22,10 @@ void ClearGlCalls();
 void SetGlRecording(bool on);
 // Calls named `name` since the last ClearGlCalls().
 std::vector<GlCall> GlCallsNamed(const std::string& name);
+
+// What the double's context claims: its largest texture side (16384, as Mesa's
+// llvmpipe, until changed) and the error that glTexImage2D raises (none until
+// changed), which the next glGetError reports once.
+constexpr int kDefaultMaxTextureSize = 16384;
+void SetGlMaxTextureSize(int side);
+void SetGlTexImageError(unsigned error);

@@ -1,13 +1,13 @@
-// Shared helpers of the particle tests: one place to configure an emitter from a
-// readable record, and a view of an emitter's list as a vector.
+// Shared helpers of the particle tests and benchmarks: one place to configure an
+// emitter from a readable record, and a view of an emitter's list as a vector.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <string>
 #include <vector>
 
 #include "myCorvane.h"
+#include "quiet_stdout.h"
 
 using myCorvane::Particle;
 using myCorvane::Particles;
@@ -38,10 +38,8 @@ inline int Configure(const Settings& s, Particles& emitter) {
 
 // Configures without letting the allocation line reach the test's output.
 inline int ConfigureQuietly(const Settings& s, Particles& emitter) {
-  testing::internal::CaptureStdout();
-  const int result = Configure(s, emitter);
-  testing::internal::GetCapturedStdout();
-  return result;
+  QuietStdout quiet;
+  return Configure(s, emitter);
 }
 
 inline std::vector<Particle*> ListOf(const Particles& emitter) {

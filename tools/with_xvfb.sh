@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the given command with DISPLAY on a private Xvfb, stopped afterwards.
-source "$(dirname "$0")/../tools/common.sh"
+source "$(dirname "$0")/common.sh"
 trap stop_xvfb EXIT
 start_xvfb
-SDL_AUDIODRIVER=dummy "$@"
+"$@"

@@ -1,4 +1,4 @@
-// Compiled into every program of a sanitized build: stop at the first error and
+// Compiled into every program of the sanitized build: stop at the first error and
 // read the leak suppressions for system libraries from tools/lsan.supp. Options
 // given in the environment still take precedence.
 extern "C" const char* __asan_default_options() {
@@ -9,11 +9,4 @@ extern "C" const char* __ubsan_default_options() {
 }
 extern "C" const char* __lsan_default_options() {
   return "print_suppressions=0:suppressions=" CORVANE_LSAN_SUPPRESSIONS;
-}
-
-// Keeps every shared object loaded until exit, so that the leak report at exit
-// can still name the module of an allocation made by a library that the GL
-// driver loads and unloads again (it would read "<unknown module>" otherwise).
-extern "C" int dlclose(void*) {
-  return 0;
 }

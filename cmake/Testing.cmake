@@ -1,0 +1,37 @@
+# What the tests share: their Python, the demo without its entry point, and one
+# way to register a test.
+if(NOT TARGET GTest::gtest)  # the browser build makes its own (web/platform.cmake)
+  find_package(GTest REQUIRED)
+endif()
+include(GoogleTest)
+
+include(${CMAKE_CURRENT_LIST_DIR}/TestPython.cmake)
+
+set(CORVANE_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
+
+# Every test runs with no sound device asked for and a fixed working folder.
+set(CORVANE_TEST_ENVIRONMENT SDL_AUDIODRIVER=dummy)
+
+# corvane_add_test(NAME COMMAND cmd... [XVFB] [TIMEOUT s] [WORKING_DIRECTORY dir]
+#                  [LABELS ...] [ENVIRONMENT ...] [FIXTURES_REQUIRED ...])
+# XVFB runs the command with DISPLAY on a private virtual X server of its own.
+function(corvane_add_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "XVFB" "TIMEOUT;WORKING_DIRECTORY"
+                        "COMMAND;LABELS;ENVIRONMENT;FIXTURES_REQUIRED")
+  set(command ${ARG_COMMAND})
+  if(ARG_XVFB)
+    list(PREPEND command ${PROJECT_SOURCE_DIR}/tools/with_xvfb.sh)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 60)
+  endif()
+  if(NOT ARG_WORKING_DIRECTORY)
+    set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  add_test(NAME ${name} COMMAND ${command} WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${ARG_TIMEOUT}
+    LABELS "${ARG_LABELS}"
+    ENVIRONMENT "${CORVANE_TEST_ENVIRONMENT};${ARG_ENVIRONMENT}"
+    FIXTURES_REQUIRED "${ARG_FIXTURES_REQUIRED}")
+endfunction()

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds in Release in build-package/ and makes the
+# Debian package there with CPack. Install it with
+#   sudo apt-get install ./build-package/particle-corvane_*.deb
+set -euo pipefail
+cd "$(dirname "$0")"
+source tools/common.sh
+
+ensure_packages "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
+cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-package -j"$(nproc)" --target particle-corvane
+(cd build-package && cpack -G DEB)

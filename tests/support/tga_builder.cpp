@@ -1,0 +1,35 @@
+#include "tga_builder.h"
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+namespace {
+void PutShort(Bytes& out, std::uint16_t v) {
+  out.push_back(v & 0xFF);
+  out.push_back(v >> 8);
+}
+}  // namespace
+
+Bytes Tga(const TgaHeader& h, const Bytes& data) {
+  Bytes out = {h.idLength, h.colorMapType, h.imageType};
+  PutShort(out, h.mapFirst);
+  PutShort(out, h.mapLength);
+  out.push_back(h.mapEntrySize);
+  PutShort(out, h.xOrigin);
+  PutShort(out, h.yOrigin);
+  PutShort(out, h.width);
+  PutShort(out, h.height);
+  out.push_back(h.depth);
+  out.push_back(h.descriptor);
+  out.insert(out.end(), data.begin(), data.end());
+  return out;
+}
+
+std::string WriteTempFile(const std::string& name, const Bytes& bytes) {
+  const std::string path = testing::TempDir() + "corvane_" + name + ".tga";
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
