@@ -1,5 +1,6 @@
-// What the demo needs from the browser beyond what SDL 1.2 gives it there: a
-// loop that the browser drives, and a check that the page has WebGL at all.
+// What the demo needs in the browser beyond what SDL 1.2 gives it there: its
+// video start, a check that the page has WebGL at all, and a loop that the
+// browser drives.
 #pragma once
 
 // The browser's SDL has one video driver, the page's canvas, which SDL_Init
