@@ -33,10 +33,12 @@ ensure_packages() {
 }
 
 # Starts Xvfb on a display it picks itself, exports DISPLAY and XVFB_PID.
+# -noreset: a server that resets when its last client leaves makes SDL 1.2's
+# second open of the display fail now and then.
 start_xvfb() {
   local size="${1:-1024x768x24}" displayfile
   displayfile=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp 3>"$displayfile" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset 3>"$displayfile" >/dev/null 2>&1 &
   XVFB_PID=$!
   for _ in $(seq 100); do
     [ -s "$displayfile" ] && break
