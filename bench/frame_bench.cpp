@@ -11,6 +11,7 @@
 #include <cstdio>
 
 // The demo's own functions, linked from main.cpp without its entry point.
+void KeepFreedHeap();
 int InitSDL();
 int InitGL();
 void DrawGLScene();
@@ -34,6 +35,7 @@ BENCHMARK(BM_DemoFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepFreedHeap();  // as the demo does
   if (InitSDL() != 0) return 1;
   // The set-up's progress lines are kept out of the figures.
   std::fflush(stdout);

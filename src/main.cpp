@@ -12,6 +12,10 @@
 #include "myCorvane.h"
 #include "pacing.h"
 
+#if defined(__GLIBC__) && !defined(__EMSCRIPTEN__)
+#include <malloc.h>
+#endif
+
 using namespace myCorvane;
 
 SDL_Event event;
@@ -38,6 +42,19 @@ particleVelocity vel, mVel, velB, mVelB, velG, mVelG, velD, mVelD;
 // ---------------------------------------------------------------------------
 // Start-up
 // ---------------------------------------------------------------------------
+
+// Keeps memory freed at the top of the heap in the process instead of handing it
+// back to the kernel. Every frame the GL driver builds about 2 MB of scene data
+// for the immediate-mode quads and frees it again; with glibc's default
+// threshold the heap then shrank after each frame and the next frame faulted the
+// pages in again, tens of thousands of faults a second that made one frame in
+// four two or three times too long. The cost is that the heap's peak stays
+// resident. A C library without mallopt keeps its own policy.
+void KeepFreedHeap() {
+#if defined(__GLIBC__) && !defined(__EMSCRIPTEN__)
+  mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+#endif
+}
 
 // Opens the window. Returns non-zero, having shut SDL down and said why, when no
 // OpenGL video mode can be had (no display, no GL): without a context there is
@@ -164,6 +181,7 @@ void HandleEvent(const SDL_Event& e, bool& done) {
 // Left out where the frame is linked into a benchmark, which has its own entry.
 #ifndef CORVANE_NO_ENTRY
 int main(int, char*[]) {
+  KeepFreedHeap();  // before SDL and the GL driver allocate anything
   bool done = false;
   if (InitSDL() != 0) return 1;
   InitGL();
