@@ -1,6 +1,7 @@
 // The particle system's own cost, with OpenGL calls going to a do-nothing double:
-// the allocation of InitParticle and one frame step of a full emitter, each
-// reported per particle so that a cost that grows with the count shows.
+// the allocation of InitParticle and the frame step of a full emitter in its
+// steady state, each reported per particle so that a cost that grows with the
+// count shows.
 #include <benchmark/benchmark.h>
 
 #include <iostream>
@@ -13,6 +14,11 @@ using namespace myCorvane;
 
 namespace {
 
+// Frames from a particle's birth to its re-spawn at the longest life: the life
+// itself, then the fade of 5 alpha steps a frame from full opacity.
+constexpr int kMaxLife = 100;
+constexpr int kLongestCycle = kMaxLife + 255 / 5 + 1;
+
 // Swallows the allocation line while a benchmark runs.
 class NullBuffer : public std::streambuf {
  protected:
@@ -22,16 +28,17 @@ class NullBuffer : public std::streambuf {
 int Configure(int count, Particles& e) {
   NullBuffer sink;
   std::streambuf* previous = std::cout.rdbuf(&sink);
-  const int result = InitParticle(100, 80, count, 0.0f, 10, {320, 0, 0}, {255, 255}, {255, 0},
+  const int result = InitParticle(kMaxLife, 80, count, 0.0f, 10, {320, 0, 0}, {255, 255}, {255, 0},
                                   {0, 0}, 255, {0, 15}, {0, 10}, 0, e);
   std::cout.rdbuf(previous);
   return result;
 }
 
-void PerParticle(benchmark::State& state, int count) {
-  state.counters["ns_per_particle"] =
-      benchmark::Counter(double(count) * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
-                                                   benchmark::Counter::kInvert);
+// Reports the time per particle, and per frame when an iteration runs `frames`.
+void PerParticle(benchmark::State& state, int count, int frames = 1) {
+  state.counters["ns_per_particle"] = benchmark::Counter(
+      double(count) * frames * 1e-9,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["particles"] = count;
 }
 
@@ -52,17 +59,37 @@ BENCHMARK(BM_InitParticle)
     ->Range(1000, 1000000)
     ->Unit(benchmark::kMillisecond);
 
+// An emitter of `count` particles in its steady state, every particle released
+// and each at least once faded out and born again, so that a timed frame holds
+// re-spawns in their usual share. Kept while the framework runs the benchmark
+// again to size its iterations: the warm-up of a million particles takes seconds.
+Particles& SteadyEmitter(int count) {
+  static Particles emitter;
+  static int warmed = 0;
+  if (warmed != count) {
+    DeleteParticle(emitter);
+    Configure(count, emitter);
+    for (Particle* p = emitter.head; p != nullptr; p = p->next) p->active = true;
+    unsigned int texture = 1;
+    for (int frame = 0; frame < kLongestCycle; ++frame) GenerateParticle(texture, emitter);
+    warmed = count;
+  }
+  return emitter;
+}
+
+// An iteration is a whole cycle of frames, so that every particle re-spawns
+// about once in it wherever in its life the timing begins.
 void BM_GenerateParticle(benchmark::State& state) {
   const int count = int(state.range(0));
-  Particles e;
-  Configure(count, e);
-  for (Particle* p = e.head; p != nullptr; p = p->next) p->active = true;  // full
+  Particles& e = SteadyEmitter(count);
   unsigned int texture = 1;
   for (auto _ : state) {
-    GenerateParticle(texture, e);
-    benchmark::ClobberMemory();
+    for (int frame = 0; frame < kLongestCycle; ++frame) {
+      GenerateParticle(texture, e);
+      benchmark::ClobberMemory();
+    }
   }
-  PerParticle(state, count);
+  PerParticle(state, count, kLongestCycle);
 }
 BENCHMARK(BM_GenerateParticle)
     ->Arg(125)
@@ -70,10 +97,8 @@ BENCHMARK(BM_GenerateParticle)
     ->Arg(10000)
     ->Arg(100000)
     ->Arg(1000000)
-    ->Unit(benchmark::kMicrosecond)
-    ->MinTime(1.0)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
 
 }  // namespace
 
