@@ -4,7 +4,7 @@ writes, for every run, what happened inside a measured window after a warm-up:
 the buffer-swap times (from the preloaded swap timer), the CPU time and page
 faults of the whole process (from /proc/PID/stat at both ends of the window) and
 its resident size, read four times a second.
-    loop_runs.py OUT_JSON BUILD_DIR DATA_DIR [ROUNDS [SECONDS]]
+    loop_runs.py OUT_JSON BUILD_DIR DATA_DIR [ROUNDS [SECONDS [WARM_UP]]]
 Every round runs each program once, in an order that turns from round to round,
 so that a busy spell on the shared machine falls on all of them alike.
 """
@@ -16,7 +16,6 @@ import sys
 import tempfile
 import time
 
-WARM_UP = 2.0  # seconds: the emitters fill and the heap reaches its size
 RESIDENT_EVERY = 0.25  # seconds between two readings of the resident size
 
 
@@ -50,12 +49,14 @@ def resident_kib(pid):
     return 0
 
 
-def measure(name, command, cwd, preloads, seconds):
+def measure(name, command, cwd, preloads, seconds, warm_up):
     with tempfile.NamedTemporaryFile(prefix="swaps-", suffix=".log") as log:
         env = dict(os.environ, CORVANE_SWAP_LOG=log.name, LD_PRELOAD=":".join(preloads),
                    SDL_AUDIODRIVER="dummy")
         child = subprocess.Popen(command, cwd=cwd, env=env, stdout=subprocess.DEVNULL)
-        time.sleep(WARM_UP)
+        time.sleep(warm_up)
+        if child.poll() is not None:
+            sys.exit(f"{name} ended during the warm-up with status {child.returncode}")
         cpu0, faults0 = process_counters(child.pid)
         start = time.monotonic()  # the clock the swap timer reads
         resident = []
@@ -65,9 +66,7 @@ def measure(name, command, cwd, preloads, seconds):
         cpu1, faults1 = process_counters(child.pid)
         end = time.monotonic()
         child.send_signal(signal.SIGTERM)  # SDL turns it into a quit event
-        _, status, _ = os.wait4(child.pid, 0)
-        child.returncode = os.waitstatus_to_exitcode(status)
-        if child.returncode != 0:
+        if child.wait(timeout=30) != 0:
             sys.exit(f"{name} exited with status {child.returncode}")
         swaps = [float(line) / 1e6 for line in log.read().split()]
     return {
@@ -80,18 +79,20 @@ def measure(name, command, cwd, preloads, seconds):
     }
 
 
-def main(out, build, data, rounds=3, seconds=8.0):
-    rounds, seconds = int(rounds), float(seconds)
+def main(out, build, data, rounds=3, seconds=7.0, warm_up=2.0):
+    """warm_up: seconds for the emitters to fill and the heap to reach its working
+    size; the GL driver's own memory goes on growing for some twenty seconds."""
+    rounds, seconds, warm_up = int(rounds), float(seconds), float(warm_up)
     order = programs(os.path.abspath(build), os.path.abspath(data))
     runs = []
     for round_ in range(rounds):
         for name, command, cwd, preloads in order:
-            run = measure(name, command, cwd, preloads, seconds)
+            run = measure(name, command, cwd, preloads, seconds, warm_up)
             run["round"] = round_ + 1
             runs.append(run)
         order = order[1:] + order[:1]
     with open(out, "w") as f:
-        json.dump({"rounds": rounds, "seconds": seconds, "runs": runs}, f)
+        json.dump({"rounds": rounds, "seconds": seconds, "warm_up": warm_up, "runs": runs}, f)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """Prints the short tables of bench.sh from the raw results it wrote:
     summarise.py PARTICLE_JSON FRAME_JSON LOOP_JSON
+or only the loop's table:
+    summarise.py LOOP_JSON
 LOOP_JSON is what loop_runs.py writes.
 """
 import json
@@ -82,7 +84,8 @@ def loop_table(loop_json):
     control = figures["control"]
     measured = [n for n in names if n != "control"]
     print(f"\nLoop of the real program against the control loop, {loop['rounds']} interleaved "
-          f"rounds of {loop['seconds']:.0f} s (buffer swap to buffer swap, Xvfb, llvmpipe)")
+          f"rounds of {loop['seconds']:.0f} s after {loop['warm_up']:.0f} s of warm-up "
+          f"(buffer swap to buffer swap, Xvfb, llvmpipe)")
     widths = [max(10, len(n)) for n in measured]
     header = f"  {'':<28}{'control':>10}"
     for n, width in zip(measured, widths):
@@ -99,4 +102,7 @@ def loop_table(loop_json):
         f"{n} " + " ".join(f"{p:.1f}" for p in figures[n]["p99s"]) for n in names))
 
 if __name__ == "__main__":
-    main(*sys.argv[1:4])
+    if len(sys.argv) == 2:
+        loop_table(sys.argv[1])
+    else:
+        main(*sys.argv[1:4])
