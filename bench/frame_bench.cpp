@@ -25,12 +25,12 @@ void BM_ClearAndSwap(benchmark::State& state) {
     SDL_GL_SwapBuffers();
   }
 }
-BENCHMARK(BM_ClearAndSwap)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_ClearAndSwap)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
 
 void BM_DemoFrame(benchmark::State& state) {
   for (auto _ : state) DrawGLScene();
 }
-BENCHMARK(BM_DemoFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_DemoFrame)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
 
 }  // namespace
 
