@@ -42,23 +42,6 @@ void PerParticle(benchmark::State& state, int count, int frames = 1) {
   state.counters["particles"] = count;
 }
 
-void BM_InitParticle(benchmark::State& state) {
-  const int count = int(state.range(0));
-  for (auto _ : state) {
-    Particles e;
-    Configure(count, e);
-    benchmark::DoNotOptimize(e.newest);
-    state.PauseTiming();
-    DeleteParticle(e);
-    state.ResumeTiming();
-  }
-  PerParticle(state, count);
-}
-BENCHMARK(BM_InitParticle)
-    ->RangeMultiplier(10)
-    ->Range(1000, 1000000)
-    ->Unit(benchmark::kMillisecond);
-
 // An emitter of `count` particles in its steady state, every particle released
 // and each at least once faded out and born again, so that a timed frame holds
 // re-spawns in their usual share. Kept while the framework runs the benchmark
@@ -78,7 +61,10 @@ Particles& SteadyEmitter(int count) {
 }
 
 // An iteration is a whole cycle of frames, so that every particle re-spawns
-// about once in it wherever in its life the timing begins.
+// about once in it wherever in its life the timing begins. Registered, and so
+// run, before InitParticle: the churn of a million allocations there leaves a
+// heap on which a later list lies scattered, and a million particles would then
+// take twice as long a frame. The demo allocates its particles on a fresh heap.
 void BM_GenerateParticle(benchmark::State& state) {
   const int count = int(state.range(0));
   Particles& e = SteadyEmitter(count);
@@ -99,6 +85,23 @@ BENCHMARK(BM_GenerateParticle)
     ->Arg(1000000)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5);
+
+void BM_InitParticle(benchmark::State& state) {
+  const int count = int(state.range(0));
+  for (auto _ : state) {
+    Particles e;
+    Configure(count, e);
+    benchmark::DoNotOptimize(e.newest);
+    state.PauseTiming();
+    DeleteParticle(e);
+    state.ResumeTiming();
+  }
+  PerParticle(state, count);
+}
+BENCHMARK(BM_InitParticle)
+    ->RangeMultiplier(10)
+    ->Range(1000, 1000000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
