@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Measures what the demo costs: the particle system alone per particle, whole
 # frames with real OpenGL, and the loop of the real program as a person sees it,
-# in turns with a control loop of the same shape and fixed work (about a minute
-# and a half). Prints short tables; the raw figures stay in build-bench/.
+# in turns with a control loop of the same shape and fixed work. Takes about two
+# minutes. Prints short tables; the raw figures stay in build-bench/.
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/common.sh

@@ -101,6 +101,7 @@ def loop_table(loop_json):
     print("  99th percentile by round, ms: " + "; ".join(
         f"{n} " + " ".join(f"{p:.1f}" for p in figures[n]["p99s"]) for n in names))
 
+
 if __name__ == "__main__":
     if len(sys.argv) == 2:
         loop_table(sys.argv[1])

@@ -53,9 +53,10 @@ particleVelocity vel, mVel, velB, mVelB, velG, mVelG, velD, mVelD;
 // back to the kernel. Every frame the GL driver builds about 2 MB of scene data
 // for the immediate-mode quads and frees it again; with glibc's default
 // threshold the heap then shrank after each frame and the next frame faulted the
-// pages in again, tens of thousands of faults a second that made one frame in
-// four two or three times too long. The cost is that the heap's peak stays
-// resident. A C library without mallopt keeps its own policy.
+// pages in again: tens of thousands of faults a second, and in the first seconds
+// a quarter or more of the frames took two to six times as long. The cost is
+// that the heap's peak stays resident. A C library without mallopt keeps its
+// own policy.
 void KeepFreedHeap() {
 #if defined(__GLIBC__) && !defined(__EMSCRIPTEN__)
   mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
