@@ -2,8 +2,10 @@
 # Installs what is missing, builds in Release and runs the demo from data/.
 # Without a display the demo runs on a virtual X server instead: a screenshot is
 # saved after about three seconds to build/screenshot.png and Escape ends it.
+# With --web it builds the browser version instead and serves it (web/run_web.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
+[ "${1:-}" = "--web" ] && exec web/run_web.sh
 source tools/common.sh
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${HEADLESS_PACKAGES[@]}"

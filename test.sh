@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the plain Release
 # build, the same tests on SDL 1.2's compatibility layer over SDL 2 and on a
-# build with AddressSanitizer and UBSan, and a bounded fuzzing run of the TGA
-# loader; then a check that the code follows .clang-format. Exits non-zero when
-# anything fails.
+# build with AddressSanitizer and UBSan, a bounded fuzzing run of the TGA loader
+# and the browser build in headless Chromium; then a check that the code follows
+# .clang-format. Exits non-zero when anything fails.
 set -uo pipefail
 cd "$(dirname "$0")"
 source tools/common.sh
@@ -42,8 +42,11 @@ build_and_test "Sanitized build" build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -D
 build_and_test "TGA loader fuzzing" build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DCORVANE_FUZZ=ON
 
+echo "=== Browser build ==="
+web/test_web.sh || failed+=("Browser build")
+
 echo "=== Code format ==="
-if ! find src tests fuzz bench tools \( -name '*.cpp' -o -name '*.h' \) -print0 |
+if ! find src tests fuzz bench tools web \( -name '*.cpp' -o -name '*.h' \) -print0 |
      xargs -0 clang-format --dry-run -Werror; then
   failed+=("Code format (clang-format)")
 fi

@@ -1,6 +1,8 @@
 # What the tests share: their Python, the demo without its entry point, and one
 # way to register a test.
-find_package(GTest REQUIRED)
+if(NOT TARGET GTest::gtest)  # the browser build makes its own (web/platform.cmake)
+  find_package(GTest REQUIRED)
+endif()
 include(GoogleTest)
 
 include(${CMAKE_CURRENT_LIST_DIR}/TestPython.cmake)

@@ -17,6 +17,9 @@
 #include "main.h"
 #include "myCorvane.h"
 #include "pacing.h"
+#ifdef __EMSCRIPTEN__
+#include "browser.h"  // web/
+#endif
 
 #if defined(__GLIBC__) && !defined(__EMSCRIPTEN__)
 #include <malloc.h>
@@ -75,6 +78,7 @@ void KeepStandardStreamsOpen() {
   }
 }
 
+#ifndef __EMSCRIPTEN__  // the browser has its own StartVideo (web/browser.cpp)
 // Video drivers that show a window or a screen to someone, in the order they
 // are tried when the user names none. Left to itself SDL would fall back to a
 // driver that shows nothing (SDL 2's dummy and offscreen, under the
@@ -96,6 +100,7 @@ int StartVideo() {
   SDL_SetError("%s", firstError.c_str());
   return -1;
 }
+#endif
 
 // Video was started through SDL_VideoInit, which SDL 1.2's SDL_Quit does not
 // count as started, so it is shut down here first.
@@ -124,6 +129,9 @@ int InitSDL() {
   if (StartVideo() != 0) return NoWindow(SDL_GetError());
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   if (SDL_SetVideoMode(640, 480, 32, SDL_OPENGL) == nullptr) return NoWindow(SDL_GetError());
+#ifdef __EMSCRIPTEN__
+  if (!BrowserHasGLContext()) return NoWindow(SDL_GetError());
+#endif
   SDL_WM_SetCaption("Particle Corvane", nullptr);
   // SDL copies the icon; a missing or unreadable file leaves the default one.
   SDL_Surface* icon = SDL_LoadBMP("icon.bmp");
@@ -226,6 +234,16 @@ void HandleEvent(const SDL_Event& e, bool& done) {
   }
 }
 
+// Every queued event is handled, even after one of them has set `done`.
+void DrainEvents(bool& done) {
+  while (SDL_PollEvent(&event)) HandleEvent(event, done);
+}
+
+void Finish() {
+  glDeleteTextures(1, &particleTexture.textureId);
+  ShutDownSDL();
+}
+
 // ---------------------------------------------------------------------------
 // Entry: set-up, paced loop, shutdown
 // ---------------------------------------------------------------------------
@@ -238,18 +256,19 @@ int main(int, char*[]) {
   bool done = false;
   if (InitSDL() != 0) return 1;
   InitGL();
+#ifdef __EMSCRIPTEN__
+  RunBrowserLoop(DrawGLScene, DrainEvents, Finish);  // does not return
+#endif
 
   while (!done) {
     const Uint32 start = SDL_GetTicks();
     DrawGLScene();
     const Uint32 wait = FrameDelay(start, SDL_GetTicks());
     if (wait > 0) SDL_Delay(wait);
-    // Every queued event is handled, even after one of them has set `done`.
-    while (SDL_PollEvent(&event)) HandleEvent(event, done);
+    DrainEvents(done);
   }
 
-  glDeleteTextures(1, &particleTexture.textureId);
-  ShutDownSDL();
+  Finish();
   return 0;
 }
 #endif

@@ -148,10 +148,11 @@ int NextSeed() {
 }
 
 int ReachableLowerBound(int lower, int upper) {
-  // A lower bound above the upper one, or above anything rand() % upper + 1 can
-  // yield, would never be met: such a bound is lowered to the largest value the
-  // sample can give. No range the emitter settings are meant to have is touched.
-  const long long largest = std::min<long long>(upper, static_cast<long long>(RAND_MAX) + 1);
+  // A lower bound above the upper one, or above anything corvane_rand() % upper
+  // + 1 can yield, would never be met: such a bound is lowered to the largest
+  // value the sample can give. No range the emitter settings are meant to have
+  // is touched.
+  const long long largest = std::min<long long>(upper, static_cast<long long>(kCorvaneRandMax) + 1);
   return lower > largest ? static_cast<int>(largest) : lower;
 }
 
@@ -163,7 +164,7 @@ int RejectionSample(int lower, int upper) {
   int sample = 0;
   for (long tries = 0; sample < lower; ++tries) {
     if (tries == kMaxTries) return lower;
-    sample = rand() % upper + 1;
+    sample = corvane_rand() % upper + 1;
   }
   return sample;
 }
@@ -215,14 +216,14 @@ void PickLife(const Particles& emitter, Particle& particle) {
 void initialise(Particles& emitter, int mode) {
   Particle& particle = *emitter.current;
   detail::PlaceAtOrigin(emitter, particle);
-  srand(static_cast<unsigned>(detail::NextSeed()));
+  corvane_srand(static_cast<unsigned>(detail::NextSeed()));
   particle.vx = detail::PickVelocity(emitter.maxVelocity.x, emitter.minVelocity.x);
   particle.vy = detail::PickVelocity(emitter.maxVelocity.y, emitter.minVelocity.y);
   detail::PickLife(emitter, particle);
   // A maxSize below 1 has no range to pick from; such an emitter gets particles
   // of size 1, and the number is still drawn so the sequence stays the same.
   const int sizeRange = std::max(1, emitter.maxSize);
-  particle.width = rand() % sizeRange + 1;
+  particle.width = corvane_rand() % sizeRange + 1;
   particle.height = particle.width;
   particle.alpha = emitter.alpha;
   detail::TakeStartColor(emitter, particle);

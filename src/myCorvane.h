@@ -9,8 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-// Spawn counter shared by every emitter: each spawn adds one and seeds rand()
-// with the new value, so a run is deterministic for a given order of spawns.
+#include "corvane_rand.h"
+
+// Spawn counter shared by every emitter: each spawn adds one and seeds the
+// generator (corvane_rand.h) with the new value, so a run is deterministic for a
+// given order of spawns.
 extern int seed;
 
 namespace myCorvane {
@@ -124,11 +127,11 @@ namespace detail {
 int NextSeed();
 
 // The policy for limits a sample could never meet: `lower`, lowered to the
-// largest value rand() % upper + 1 can give where it lies above that.
+// largest value corvane_rand() % upper + 1 can give where it lies above that.
 int ReachableLowerBound(int lower, int upper);
 
-// Samples rand() % upper + 1 until the value reaches `lower`; 0 without drawing
-// a number when lower < 1. Settles on the reachable lower bound after a million
+// Samples corvane_rand() % upper + 1 until the value reaches `lower`; 0 without
+// drawing a number when lower < 1. Settles on the reachable lower bound after a million
 // tries, so that a sample always ends soon.
 int RejectionSample(int lower, int upper);
 
@@ -161,7 +164,7 @@ inline void resetMainCode(Particles& emitter) {
   detail::PickLife(emitter, particle);
   detail::TakeStartColor(emitter, particle);
   particle.alpha = emitter.alpha;
-  srand(static_cast<unsigned>(detail::NextSeed()));
+  corvane_srand(static_cast<unsigned>(detail::NextSeed()));
   particle.vx = detail::PickVelocity(emitter.maxVelocity.x, emitter.minVelocity.x);
   particle.vy = detail::PickVelocity(emitter.maxVelocity.y, emitter.minVelocity.y);
 }

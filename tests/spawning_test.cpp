@@ -1,5 +1,6 @@
-// Spawning, checked against the C library's own generator replayed in the test:
-// which seeds are set, which numbers are drawn, in which order, and how they are
+// Spawning, checked against the module's generator replayed in the test (the C
+// library's rand() on glibc, the copy of glibc's generator elsewhere): which
+// seeds are set, which numbers are drawn, in which order, and how they are
 // turned into velocity, life and size.
 #include <climits>
 #include <cstdlib>
@@ -16,11 +17,11 @@ float Tenths(int drawn) {
   return static_cast<float>(drawn / 10.0);
 }
 
-// The draw as the generator serves it: repeat rand() % upper + 1 until it
+// The draw as the generator serves it: repeat corvane_rand() % upper + 1 until it
 // reaches the lower bound; a lower bound below 1 draws nothing.
 int ReplayDraw(int lower, int upper) {
   int drawn = 0;
-  while (drawn < lower) drawn = rand() % upper + 1;
+  while (drawn < lower) drawn = corvane_rand() % upper + 1;
   return drawn;
 }
 
@@ -44,14 +45,14 @@ TEST_F(ParticleTest, InitialiseSeedsOnceThenDrawsVelocitiesLifeAndSize) {
   Settings s;
   s.alpha = 77;
   const Particle& p = SpawnOne(s, e);
-  const int nextAfterSpawn = rand();
+  const int nextAfterSpawn = corvane_rand();
 
-  srand(1);  // the first spawn of a run takes seed 1
-  const int vx = rand() % 20 + 1;
-  const int vy = rand() % 15 + 1;
-  const int life = rand() % 100 + 1;
-  const int size = rand() % 10 + 1;
-  const int following = rand();
+  corvane_srand(1);  // the first spawn of a run takes seed 1
+  const int vx = corvane_rand() % 20 + 1;
+  const int vy = corvane_rand() % 15 + 1;
+  const int life = corvane_rand() % 100 + 1;
+  const int size = corvane_rand() % 10 + 1;
+  const int following = corvane_rand();
 
   EXPECT_EQ(p.vx, Tenths(vx));
   EXPECT_EQ(p.vy, Tenths(vy));
@@ -86,7 +87,7 @@ TEST_P(VelocityTest, FollowsTheBoundsAndRestoresThem) {
   s.minVelocity = c.minVelocity;
   const Particle& p = SpawnOne(s, e);
 
-  srand(1);
+  corvane_srand(1);
   const float vx = ReplayAxis(c.maxVelocity.x, c.minVelocity.x);
   const float vy = ReplayAxis(c.maxVelocity.y, c.minVelocity.y);
   const int life = ReplayDraw(s.minLife, s.maxLife);
@@ -128,13 +129,13 @@ TEST_F(ParticleTest, LifeBelowOneAndSizeOneDrawAsStated) {
   s.minLife = 0;
   s.maxSize = 1;
   const Particle& p = SpawnOne(s, e);
-  const int nextAfterSpawn = rand();
+  const int nextAfterSpawn = corvane_rand();
 
-  srand(1);
-  rand();  // vx
-  rand();  // vy
-  rand();  // the size: no life draw comes before it, and a size of 1 still takes one
-  const int following = rand();
+  corvane_srand(1);
+  corvane_rand();  // vx
+  corvane_rand();  // vy
+  corvane_rand();  // the size: no life draw comes before it, and a size of 1 still takes one
+  const int following = corvane_rand();
   EXPECT_EQ(p.life, 0);
   EXPECT_EQ(p.lifeSpan, 0);
   EXPECT_EQ(p.width, 1);
@@ -165,16 +166,16 @@ TEST_F(ParticleTest, ResetMainCodeDrawsLifeBeforeReseedingAndKeepsSize) {
   p.colorR = p.colorG = p.colorB = 3.0f;
   p.alpha = -2;
 
-  srand(777);  // whatever state the previous spawn left behind
+  corvane_srand(777);  // whatever state the previous spawn left behind
   resetMainCode(e);
-  const int nextAfterSpawn = rand();
+  const int nextAfterSpawn = corvane_rand();
 
-  srand(777);
+  corvane_srand(777);
   const int life = ReplayDraw(s.minLife, s.maxLife);
-  srand(2);
+  corvane_srand(2);
   const float vx = ReplayAxis(s.maxVelocity.x, s.minVelocity.x);
   const float vy = ReplayAxis(s.maxVelocity.y, s.minVelocity.y);
-  const int following = rand();
+  const int following = corvane_rand();
 
   EXPECT_EQ(::seed, 2);
   EXPECT_EQ(p.life, life);
@@ -216,9 +217,9 @@ TEST_F(ParticleTest, SeedCountsSpawnsOverAllEmitters) {
   resetMainCode(first);  // seed 6
   EXPECT_EQ(::seed, 6);
 
-  srand(4);
+  corvane_srand(4);
   EXPECT_EQ(second.head->vx, ReplayAxis(s.maxVelocity.x, s.minVelocity.x));
-  srand(6);
+  corvane_srand(6);
   EXPECT_EQ(first.head->vx, ReplayAxis(s.maxVelocity.x, s.minVelocity.x));
 }
 
@@ -230,9 +231,9 @@ TEST_F(ParticleTest, SeedWrapsFromTheLargestIntToTheSmallest) {
   ConfigureQuietly(s, e);
   EXPECT_EQ(::seed, INT_MIN + 1);
 
-  srand(static_cast<unsigned>(INT_MIN));
+  corvane_srand(static_cast<unsigned>(INT_MIN));
   EXPECT_EQ(e.head->vx, ReplayAxis(s.maxVelocity.x, s.minVelocity.x));
-  srand(static_cast<unsigned>(INT_MIN + 1));
+  corvane_srand(static_cast<unsigned>(INT_MIN + 1));
   EXPECT_EQ(e.head->next->vx, ReplayAxis(s.maxVelocity.x, s.minVelocity.x));
 }
 

@@ -2,10 +2,10 @@
 // third-party encoders at test time. The recording GL double stands in for
 // OpenGL, so each case also shows which GL calls were made, if any.
 #include <GL/gl.h>
+#include <fcntl.h>
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -103,9 +103,12 @@ struct RefusedCase {
 class RefusedTest : public testing::TestWithParam<RefusedCase> {};
 
 // Open file descriptors of this process, to show that a refused file was closed.
+// Probed number by number, which the browser build's C library answers too: a
+// file opened takes the lowest free number, well inside the range probed.
 size_t OpenFiles() {
-  return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                              std::filesystem::directory_iterator()));
+  size_t open = 0;
+  for (int fd = 0; fd < 1024; ++fd) open += fcntl(fd, F_GETFD) != -1 ? 1 : 0;
+  return open;
 }
 
 // What a refused file may ask of OpenGL: its size limit, and nothing else.
@@ -200,11 +203,14 @@ TEST(TgaLoaderTest, MissingFileLeavesAZeroRecord) {
 // Names that can be opened but hold no image. None may block the open: a FIFO
 // without a writer would hang it, and the test with it.
 TEST(TgaLoaderTest, ANameThatIsNoRegularFileIsNotRead) {
+  std::vector<std::string> paths = {testing::TempDir()};
   const std::string fifo = TempPath("fifo");
+#ifndef __EMSCRIPTEN__  // the browser build's file system has no FIFO and no /dev/zero
   std::remove(fifo.c_str());
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const std::string directory = testing::TempDir();
-  for (const std::string& path : {fifo, directory, std::string("/dev/zero")}) {
+  paths.insert(paths.end(), {fifo, "/dev/zero"});
+#endif
+  for (const std::string& path : paths) {
     const size_t openBefore = OpenFiles();
     const LoadResult r = Load(path);
     EXPECT_FALSE(r.ok) << path;
@@ -215,13 +221,19 @@ TEST(TgaLoaderTest, ANameThatIsNoRegularFileIsNotRead) {
   std::remove(fifo.c_str());
 }
 
+// Address space reserved so far: the process's peak on Linux, the size of the
+// WebAssembly memory (which never shrinks) in the browser build.
 long VmPeakKiB() {
+#ifdef __EMSCRIPTEN__
+  return static_cast<long>(__builtin_wasm_memory_size(0) * 64);
+#else
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
     if (line.rfind("VmPeak:", 0) == 0) return std::stol(line.substr(7));
   }
   return -1;
+#endif
 }
 
 TEST(TgaLoaderTest, TinyFileDeclaringAHugeImageReservesNothing) {

@@ -131,3 +131,23 @@ end_demo() {
   wait "$pid" || status=$?
   return "$status"
 }
+
+# The browser build (Emscripten) and its tests in headless Chromium. node and
+# npm come from Debian unless the machine already has them from elsewhere;
+# googletest holds the GoogleTest sources that the unit tests are built with.
+WEB_PACKAGES=(emscripten chromium googletest python3)
+
+# Installs the browser build's packages, then the node packages pinned in
+# package-lock.json, again only when the lock file has changed. No install
+# script runs and no browser is downloaded: puppeteer-core drives Debian's
+# chromium.
+ensure_web_tools() {
+  local wanted=("${WEB_PACKAGES[@]}")
+  command -v node >/dev/null || wanted+=(nodejs)
+  command -v npm >/dev/null || wanted+=(npm)
+  ensure_packages "${wanted[@]}" || return 1
+  local stamp=node_modules/.installed-package-lock.json
+  cmp -s package-lock.json "$stamp" 2>/dev/null && return 0
+  PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund || return 1
+  cp package-lock.json "$stamp"
+}

@@ -1,0 +1,60 @@
+// Debian's chromium, headless, driven by puppeteer-core, and a static file
+// server for the build folder: shared by the browser test and `run.sh --web`.
+// Nothing here downloads a browser: puppeteer-core has none of its own and is
+// pointed at the system's binary.
+import {spawn} from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import readline from 'node:readline';
+
+const puppeteer = await import('puppeteer-core').then(module => module.default, () => {
+  throw new Error('puppeteer-core is not installed: run `npm ci --ignore-scripts` in the ' +
+                  'project folder (./test.sh and ./run.sh --web do)');
+});
+
+export const CHROMIUM = process.env.CORVANE_CHROMIUM || '/usr/bin/chromium';
+
+// Software WebGL (SwiftShader through ANGLE), so that the page draws on machines
+// without a GPU; a fresh profile each time, and no traffic of the browser's own.
+const FLAGS = [
+  '--headless', '--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+  '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync',
+];
+
+// Resolves to {browser, close}; close() also removes the profile.
+export async function launchChromium(extraFlags = []) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'corvane-chromium-'));
+  const remove = () => fs.rmSync(profile, {recursive: true, force: true});
+  try {
+    const browser = await puppeteer.launch({
+      executablePath: CHROMIUM,
+      headless: true,
+      args: [...FLAGS, `--user-data-dir=${profile}`, ...extraFlags],
+    });
+    return {browser, close: async () => { await browser.close(); remove(); }};
+  } catch (error) {
+    remove();
+    throw error;
+  }
+}
+
+// Serves `folder` with Python's http.server on 127.0.0.1 and a port of its own
+// choosing. Resolves to {url, stop}.
+export function serve(folder) {
+  return new Promise((resolve, reject) => {
+    const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
+                                     '--directory', folder],
+                         {stdio: ['ignore', 'pipe', 'ignore']});
+    server.on('error', reject);
+    server.on('exit', code => reject(new Error(`http.server ended with status ${code}`)));
+    readline.createInterface({input: server.stdout}).on('line', line => {
+      const port = /port (\d+)/.exec(line);
+      if (!port) return;
+      server.removeAllListeners('exit');
+      resolve({url: `http://127.0.0.1:${port[1]}/`,
+               stop: () => new Promise(done => { server.once('exit', done); server.kill(); })});
+    });
+  });
+}

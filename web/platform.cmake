@@ -1,0 +1,27 @@
+# Building for the browser with Emscripten's toolchain (emcmake cmake ...). Its
+# SDL 1.2 and OpenGL are JavaScript libraries of Emscripten's own, with headers
+# in its system root; the targets the project links stand for them.
+add_library(SDL::SDL INTERFACE IMPORTED)
+add_library(OpenGL::GL INTERFACE IMPORTED)
+
+# From -O2 on, linking runs Emscripten's JavaScript optimizer under node, which
+# needs the acorn parser of Debian's node-acorn from /usr/share/nodejs: a node
+# that is not Debian's own does not look there.
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+
+# GoogleTest for the target, built from the sources of Debian's googletest
+# package: the installed libraries are the host's.
+if(BUILD_TESTING)
+  set(CORVANE_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest's sources")
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${CORVANE_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+endif()
+
+# emcmake hands CMake "node --experimental-wasm-threads" to run what it builds
+# (the unit tests); newer node refuses that option, and nothing here uses threads.
+if("--experimental-wasm-threads" IN_LIST CMAKE_CROSSCOMPILING_EMULATOR)
+  list(REMOVE_ITEM CMAKE_CROSSCOMPILING_EMULATOR --experimental-wasm-threads)
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}"
+      CACHE FILEPATH "Runs what the build makes" FORCE)
+endif()

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The browser step of ./test.sh: installs what the browser build needs, builds
+# it in build-web/, runs its CTest tests (the particle module's unit tests under
+# node, the page in headless Chromium), and compares what the desktop and the
+# browser build draw in frame 100 of the demo's emitters. Prints how long each
+# part took; exits non-zero when anything fails.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+source tools/common.sh
+
+now() { date +%s%N; }
+# Seconds since the `now` reading given, with one decimal.
+elapsed() {
+  local ms=$((($(now) - $1) / 1000000))
+  echo "$((ms / 1000)).$((ms % 1000 / 100))"
+}
+
+started=$(now)
+ensure_packages "${TEST_PACKAGES[@]}" && ensure_web_tools || exit 1
+installed=$(elapsed "$started")
+
+mark=$(now)
+emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
+  -DPython3_EXECUTABLE="$TEST_PYTHON" >/dev/null &&
+  cmake --build build-web -j"$(nproc)" || exit 1
+built=$(elapsed "$mark")
+
+mark=$(now)
+status=0
+ctest --test-dir build-web -j"$(nproc)" --output-on-failure || status=1
+
+# The same frames on both builds: the desktop's frame dump comes from build/.
+[ -f build/CMakeCache.txt ] ||
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
+    -DPython3_EXECUTABLE="$TEST_PYTHON" >/dev/null
+if cmake --build build --target frame_dump >/dev/null &&
+   build/tests/frame_dump >build/frame100.txt &&
+   node build-web/tests/frame_dump.js >build-web/frame100.txt &&
+   diff build/frame100.txt build-web/frame100.txt >build-web/frame_diff.txt; then
+  echo "Frame 100: the desktop and the browser build draw the same" \
+       "$(grep -c particle build-web/frame100.txt) particles, colours and positions alike."
+else
+  echo "Frame 100: the desktop and the browser build differ (build-web/frame_diff.txt)."
+  status=1
+fi
+tested=$(elapsed "$mark")
+
+echo "Browser step: ${installed} s install check, ${built} s build, ${tested} s tests," \
+     "$(elapsed "$started") s in all."
+exit "$status"
