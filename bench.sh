@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Measures what the demo costs: the particle system alone per particle, whole
-# frames with real OpenGL, and the loop period of the real program over about
-# ten seconds. Prints a short table; the raw figures stay in build-bench/.
+# frames with real OpenGL, and the loop of the real program as a person sees it,
+# in turns with a control loop of the same shape and fixed work. Takes about two
+# minutes. Prints short tables; the raw figures stay in build-bench/.
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/common.sh
 
-ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${BENCH_PACKAGES[@]}" python3
+ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${HEADLESS_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCORVANE_BENCH=ON >/dev/null
 cmake --build build-bench -j"$(nproc)"
 out="$PWD/build-bench"
@@ -20,13 +21,11 @@ export SDL_AUDIODRIVER=dummy
 echo "=== One frame ==="
 "$out/bench/frame_bench" --benchmark_out="$out/frame_bench.json" --benchmark_out_format=json
 
-echo "=== Loop period, about ten seconds ==="
-(cd data && CORVANE_SWAP_LOG="$out/swaps.log" LD_PRELOAD="$out/bench/libswap_timer.so" \
-  exec "$out/particle-corvane") >/dev/null &
-demo=$!
-sleep 10
-xdotool key --window "$(xdotool search --name 'Particle Corvane' 2>/dev/null | head -n 1)" Escape 2>/dev/null
-wait "$demo"
+echo "=== Loop: demo, demo with glibc's default heap trim, control; 3 rounds of 7 s ==="
+python3 bench/loop_runs.py "$out/loop.json" "$out" data 3 7
 
-/usr/bin/python3 bench/summarise.py "$out/particle_bench.json" "$out/frame_bench.json" "$out/swaps.log" |
-  tee "$out/summary.txt"
+{
+  echo "Figures of $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores," \
+    "$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
+  python3 bench/summarise.py "$out/particle_bench.json" "$out/frame_bench.json" "$out/loop.json"
+} | tee "$out/summary.txt"

@@ -15,12 +15,13 @@ failed=()
 
 # build_and_test NAME BUILD_DIR [cmake options...]
 build_and_test() {
-  local name=$1 dir=$2
+  local name=$1 dir=$2 started=$SECONDS
   shift 2
   echo "=== $name ==="
   if cmake -S . -B "$dir" -DPython3_EXECUTABLE="$TEST_PYTHON" "$@" >/dev/null &&
      cmake --build "$dir" -j"$jobs" &&
      ctest --test-dir "$dir" -j"$jobs" --output-on-failure; then
+    echo "=== $name: passed in $((SECONDS - started)) s ==="
     return 0
   fi
   failed+=("$name")
@@ -43,7 +44,9 @@ build_and_test "TGA loader fuzzing" build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo
   -DCMAKE_CXX_COMPILER=clang++ -DCORVANE_FUZZ=ON
 
 echo "=== Browser build ==="
+started=$SECONDS
 web/test_web.sh || failed+=("Browser build")
+echo "=== Browser build: $((SECONDS - started)) s ==="
 
 echo "=== Code format ==="
 if ! find src tests fuzz bench tools web \( -name '*.cpp' -o -name '*.h' \) -print0 |
@@ -55,4 +58,4 @@ if [ ${#failed[@]} -ne 0 ]; then
   printf 'FAILED: %s\n' "${failed[@]}"
   exit 1
 fi
-echo "All tests passed."
+echo "All tests passed in $SECONDS s."

@@ -5,15 +5,8 @@
 #include <SDL_opengl.h>
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
-
-// The demo's own functions, linked from main.cpp without its entry point.
-int InitSDL();
-int InitGL();
-void DrawGLScene();
+#include "main.h"  // the demo's own functions, linked without its entry point
+#include "quiet_stdout.h"
 
 namespace {
 
@@ -24,31 +17,26 @@ void BM_ClearAndSwap(benchmark::State& state) {
     SDL_GL_SwapBuffers();
   }
 }
-BENCHMARK(BM_ClearAndSwap)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_ClearAndSwap)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
 
 void BM_DemoFrame(benchmark::State& state) {
   for (auto _ : state) DrawGLScene();
 }
-BENCHMARK(BM_DemoFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_DemoFrame)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepFreedHeap();  // as the demo does
   if (InitSDL() != 0) return 1;
-  // The set-up's progress lines are kept out of the figures.
-  std::fflush(stdout);
-  const int output = dup(STDOUT_FILENO);
-  const int null = open("/dev/null", O_WRONLY);
-  dup2(null, STDOUT_FILENO);
-  InitGL();
-  std::fflush(stdout);
-  dup2(output, STDOUT_FILENO);
-  close(null);
-  close(output);
+  {
+    QuietStdout quiet;  // the set-up's progress lines are kept out of the figures
+    InitGL();
+  }
   for (int frame = 0; frame < 200; ++frame) DrawGLScene();  // every emitter full
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  SDL_Quit();
+  ShutDownSDL();
   return 0;
 }

@@ -21,6 +21,10 @@
 #include "browser.h"  // web/
 #endif
 
+#if defined(__GLIBC__) && !defined(__EMSCRIPTEN__)
+#include <malloc.h>
+#endif
+
 using namespace myCorvane;
 
 SDL_Event event;
@@ -47,6 +51,20 @@ particleVelocity vel, mVel, velB, mVelB, velG, mVelG, velD, mVelD;
 // ---------------------------------------------------------------------------
 // Start-up
 // ---------------------------------------------------------------------------
+
+// Keeps memory freed at the top of the heap in the process instead of handing it
+// back to the kernel. Every frame the GL driver builds about 2 MB of scene data
+// for the immediate-mode quads and frees it again; with glibc's default
+// threshold the heap then shrank after each frame and the next frame faulted the
+// pages in again: tens of thousands of faults a second, and in the first seconds
+// a quarter or more of the frames took two to six times as long. The cost is
+// that the heap's peak stays resident. A C library without mallopt keeps its
+// own policy.
+void KeepFreedHeap() {
+#if defined(__GLIBC__) && !defined(__EMSCRIPTEN__)
+  mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+#endif
+}
 
 // A descriptor among 0, 1 and 2 that the program was started without would be
 // handed to the next open, the X connection say, and the progress lines would
@@ -233,7 +251,8 @@ void Finish() {
 // Left out where the frame is linked into a benchmark, which has its own entry.
 #ifndef CORVANE_NO_ENTRY
 int main(int, char*[]) {
-  KeepStandardStreamsOpen();
+  KeepStandardStreamsOpen();  // before anything opens a descriptor
+  KeepFreedHeap();            // before SDL and the GL driver allocate anything
   bool done = false;
   if (InitSDL() != 0) return 1;
   InitGL();
