@@ -1,8 +1,5 @@
-# What the tests share: their Python, the demo without its entry point, and one
-# way to register a test.
-if(NOT TARGET GTest::gtest)  # the browser build makes its own (web/platform.cmake)
-  find_package(GTest REQUIRED)
-endif()
+# What the tests share: their Python, the data folder and one way to register a
+# test. GoogleTest was found with the support layer (top-level CMakeLists.txt).
 include(GoogleTest)
 
 include(${CMAKE_CURRENT_LIST_DIR}/TestPython.cmake)

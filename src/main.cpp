@@ -21,7 +21,7 @@
 #include "browser.h"  // web/
 #endif
 
-#if defined(__GLIBC__) && !defined(__EMSCRIPTEN__)
+#ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
@@ -61,7 +61,7 @@ particleVelocity vel, mVel, velB, mVelB, velG, mVelG, velD, mVelD;
 // that the heap's peak stays resident. A C library without mallopt keeps its
 // own policy.
 void KeepFreedHeap() {
-#if defined(__GLIBC__) && !defined(__EMSCRIPTEN__)
+#ifdef __GLIBC__
   mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
 #endif
 }
