@@ -3,29 +3,22 @@
 // frames. The two alternate, a few seconds each, so that both see the same load
 // of a shared machine.
 //   node web/frame_rate.mjs URL [ROUNDS]
-import {launchChromium} from './headless.mjs';
+import {countAnimationFrames, launchChromium} from './headless.mjs';
 
 const [url, rounds = '3'] = process.argv.slice(2);
 const SECONDS = 3;
 
 async function framesPerSecond(page) {
-  const before = await page.evaluate(() => window.framesSeen);
+  const before = await page.evaluate(() => window.animationFrames);
   const started = Date.now();
   await new Promise(resolve => setTimeout(resolve, SECONDS * 1000));
-  const frames = (await page.evaluate(() => window.framesSeen)) - before;
+  const frames = (await page.evaluate(() => window.animationFrames)) - before;
   return frames * 1000 / (Date.now() - started);
 }
 
 async function open(chromium, target) {
   const page = await chromium.browser.newPage();
-  await page.evaluateOnNewDocument(() => {
-    window.framesSeen = 0;
-    const request = window.requestAnimationFrame.bind(window);
-    window.requestAnimationFrame = callback => request(time => {
-      ++window.framesSeen;
-      callback(time);
-    });
-  });
+  await countAnimationFrames(page);
   await page.goto(target);
   return page;
 }
@@ -35,7 +28,7 @@ try {
   const demo = [], clock = [];
   for (let round = 0; round < Number(rounds); ++round) {
     let page = await open(chromium, url);
-    await page.waitForFunction(() => window.framesSeen >= 60, {timeout: 60000});  // filled
+    await page.waitForFunction(() => window.animationFrames >= 60, {timeout: 60000});  // filled
     demo.push(await framesPerSecond(page));
     await page.close();
 

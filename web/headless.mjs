@@ -58,3 +58,16 @@ export function serve(folder) {
     });
   });
 }
+
+// Counts, in window.animationFrames, the animation frames the page hands out
+// from its first script on: one per turn of the demo's loop.
+export function countAnimationFrames(page) {
+  return page.evaluateOnNewDocument(() => {
+    window.animationFrames = 0;
+    const request = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = callback => request(time => {
+      ++window.animationFrames;
+      callback(time);
+    });
+  });
+}

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import {after, before, describe, it} from 'node:test';
 
-import {launchChromium, serve} from '../../web/headless.mjs';
+import {countAnimationFrames, launchChromium, serve} from '../../web/headless.mjs';
 import {decodePng} from './png.mjs';
 
 const folder = path.resolve(process.argv[2] || 'build-web');
@@ -96,25 +96,17 @@ async function openDemo(chromium, query = '') {
     if (message.type() === 'error') problems.push(message.text());
   });
   page.on('pageerror', error => problems.push(error.message));
-  await page.evaluateOnNewDocument(() => {
-    // Counts the animation frames handed out: one per turn of the demo's loop.
-    window.turnsSeen = 0;
-    const request = window.requestAnimationFrame.bind(window);
-    window.requestAnimationFrame = callback => request(time => {
-      ++window.turnsSeen;
-      callback(time);
-    });
-  });
+  await countAnimationFrames(page);
   await page.goto(server.url + query);
   const demo = {
     page,
     problems,
     output: () => page.$eval('#output', e => e.value),
     status: () => page.$eval('#status', e => e.textContent),
-    turns: () => page.evaluate(() => window.turnsSeen),
+    turns: () => page.evaluate(() => window.animationFrames),
     async waitForTurns(count) {
       const target = (await demo.turns()) + count;
-      await page.waitForFunction(n => window.turnsSeen >= n, {timeout: 120000}, target);
+      await page.waitForFunction(n => window.animationFrames >= n, {timeout: 120000}, target);
     },
     waitForStatus: prefix => page.waitForFunction(
         p => document.getElementById('status').textContent.startsWith(p), {timeout: 60000}, prefix),
