@@ -46,7 +46,13 @@ class Xvfb:
 
     def stop(self):
         self.process.terminate()
-        self.process.wait(timeout=10)
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            # Seen once on a heavily loaded machine, after the test itself had
+            # passed: the server still busy 10 s after SIGTERM.
+            self.process.kill()
+            self.process.wait(timeout=10)
 
 
 def work_folder(test, files):
