@@ -5,7 +5,8 @@
 #include <SDL_opengl.h>
 #include <benchmark/benchmark.h>
 
-#include "main.h"  // the demo's own functions, linked without its entry point
+#include "main.h"
+#include "platform.h"  // the demo's own functions, linked without its entry point
 #include "quiet_stdout.h"
 
 namespace {
@@ -27,7 +28,7 @@ BENCHMARK(BM_DemoFrame)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTim
 }  // namespace
 
 int main(int argc, char** argv) {
-  KeepFreedHeap();  // as the demo does
+  platform::PrepareProcess();  // as the demo does
   if (InitSDL() != 0) return 1;
   {
     QuietStdout quiet;  // the set-up's progress lines are kept out of the figures

@@ -6,10 +6,6 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,13 +13,7 @@
 #include "main.h"
 #include "myCorvane.h"
 #include "pacing.h"
-#ifdef __EMSCRIPTEN__
-#include "browser.h"  // web/
-#endif
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
+#include "platform.h"
 
 using namespace myCorvane;
 
@@ -52,56 +42,6 @@ particleVelocity vel, mVel, velB, mVelB, velG, mVelG, velD, mVelD;
 // Start-up
 // ---------------------------------------------------------------------------
 
-// Keeps memory freed at the top of the heap in the process instead of handing it
-// back to the kernel. Every frame the GL driver builds about 2 MB of scene data
-// for the immediate-mode quads and frees it again; with glibc's default
-// threshold the heap then shrank after each frame and the next frame faulted the
-// pages in again: tens of thousands of faults a second, and in the first seconds
-// a quarter or more of the frames took two to six times as long. The cost is
-// that the heap's peak stays resident. A C library without mallopt keeps its
-// own policy.
-void KeepFreedHeap() {
-#ifdef __GLIBC__
-  mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
-#endif
-}
-
-// A descriptor among 0, 1 and 2 that the program was started without would be
-// handed to the next open, the X connection say, and the progress lines would
-// then be written into it. Each closed one is opened on /dev/null instead; open
-// takes the lowest free number, which is that descriptor.
-void KeepStandardStreamsOpen() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-      open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-    }
-  }
-}
-
-#ifndef __EMSCRIPTEN__  // the browser has its own StartVideo (web/browser.cpp)
-// Video drivers that show a window or a screen to someone, in the order they
-// are tried when the user names none. Left to itself SDL would fall back to a
-// driver that shows nothing (SDL 2's dummy and offscreen, under the
-// compatibility layer) or to a text-mode one that takes over the terminal or
-// ends the process when there is none; a demo nobody can see is no success.
-const char* const kWindowedDrivers[] = {"x11", "wayland", "kmsdrm", "dga", "fbcon", "directfb"};
-
-// Starts video with the driver named in SDL_VIDEODRIVER, whatever it is, or
-// else with the first windowed driver that starts. On failure SDL's error names
-// the first windowed driver's reason, usually the most telling one.
-int StartVideo() {
-  const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
-  if (chosen != nullptr && *chosen != '\0') return SDL_VideoInit(chosen, 0);
-  std::string firstError;
-  for (const char* driver : kWindowedDrivers) {
-    if (SDL_VideoInit(driver, 0) == 0) return 0;
-    if (firstError.empty()) firstError = SDL_GetError();
-  }
-  SDL_SetError("%s", firstError.c_str());
-  return -1;
-}
-#endif
-
 // Video was started through SDL_VideoInit, which SDL 1.2's SDL_Quit does not
 // count as started, so it is shut down here first.
 void ShutDownSDL() {
@@ -126,12 +66,9 @@ int InitSDL() {
   // No sound device is not a failure: SDL starts without one, and the video
   // below is what decides whether the program can run.
   if (SDL_Init(SDL_INIT_EVERYTHING & ~SDL_INIT_VIDEO) != 0) return NoWindow(SDL_GetError());
-  if (StartVideo() != 0) return NoWindow(SDL_GetError());
+  if (platform::StartVideo() != 0) return NoWindow(SDL_GetError());
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  if (SDL_SetVideoMode(640, 480, 32, SDL_OPENGL) == nullptr) return NoWindow(SDL_GetError());
-#ifdef __EMSCRIPTEN__
-  if (!BrowserHasGLContext()) return NoWindow(SDL_GetError());
-#endif
+  if (platform::SetGLVideoMode(640, 480) == nullptr) return NoWindow(SDL_GetError());
   SDL_WM_SetCaption("Particle Corvane", nullptr);
   // SDL copies the icon; a missing or unreadable file leaves the default one.
   SDL_Surface* icon = SDL_LoadBMP("icon.bmp");
@@ -251,14 +188,11 @@ void Finish() {
 // Left out where the frame is linked into a benchmark, which has its own entry.
 #ifndef CORVANE_NO_ENTRY
 int main(int, char*[]) {
-  KeepStandardStreamsOpen();  // before anything opens a descriptor
-  KeepFreedHeap();            // before SDL and the GL driver allocate anything
+  platform::PrepareProcess();  // before anything opens a file or allocates
   bool done = false;
   if (InitSDL() != 0) return 1;
   InitGL();
-#ifdef __EMSCRIPTEN__
-  RunBrowserLoop(DrawGLScene, DrainEvents, Finish);  // does not return
-#endif
+  platform::HandOverLoop(DrawGLScene, DrainEvents, Finish);  // the browser's loop never returns
 
   while (!done) {
     const Uint32 start = SDL_GetTicks();

@@ -3,7 +3,6 @@
 // real-GL tests, which thereby use the demo's own window and GL state.
 #pragma once
 
-void KeepFreedHeap();  // the heap policy main sets before anything allocates
 int InitSDL();         // window and context; 1, said and shut down, when there are none
 int InitGL();          // GL state, then the sprite and the four emitters
 void DrawGLScene();    // one frame, buffer swap included

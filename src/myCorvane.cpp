@@ -4,15 +4,14 @@
 #include "myCorvane.h"
 
 #include <GL/gl.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+
+#include "platform.h"
 
 int seed = 0;
 
@@ -345,23 +344,6 @@ void SwapRedAndBlue(unsigned char* pixels, unsigned long long count, unsigned by
   for (unsigned long long i = 0; i < count; i += bytesPerPixel) std::swap(pixels[i], pixels[i + 2]);
 }
 
-// Opens `filename` for reading only when it is a regular file. The open does not
-// wait: a FIFO without a writer would otherwise block it, and a device or a
-// socket is no image. Null with `exists` false when nothing could be opened.
-FILE* OpenRegularFile(const char* filename, bool& exists) {
-  const int fd = open(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  exists = fd >= 0;
-  if (fd < 0) return nullptr;
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return nullptr;
-  }
-  FILE* file = fdopen(fd, "rb");
-  if (file == nullptr) close(fd);
-  return file;
-}
-
 // The largest side the current context takes for a 2D texture; 0 without one.
 unsigned MaxTextureSide() {
   GLint side = 0;
@@ -451,10 +433,11 @@ TgaStatus DecodeTGA(FILE* file, unsigned maxSide, TextureImage* image) {
 }
 
 bool loadTGA(TextureImage* texture, const char* filename) {
-  bool exists = false;
-  FILE* file = OpenRegularFile(filename, exists);
+  platform::OpenFailure failure = platform::OpenFailure::kNone;
+  FILE* file = platform::OpenImageFile(filename, failure);
   if (file == nullptr) {
-    puts(exists ? "Could not read file." : "File does not exist.");
+    puts(failure == platform::OpenFailure::kMissing ? "File does not exist."
+                                                    : "Could not read file.");
     return false;
   }
   // An image larger than OpenGL takes is refused before its pixels are read.

@@ -1,0 +1,134 @@
+// The demo on Linux and other POSIX desktops: an X11 (or Wayland, or console)
+// SDL 1.2, glibc or another C library, and a terminal or a desktop launcher
+// that may hand over fewer standard streams than usual.
+#include <SDL.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <string>
+
+#include "platform.h"
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+namespace platform {
+namespace {
+
+// A descriptor among 0, 1 and 2 that the program was started without would be
+// handed to the next open, the X connection say, and the progress lines would
+// then be written into it. Each closed one is opened on /dev/null instead; open
+// takes the lowest free number, which is that descriptor.
+void KeepStandardStreamsOpen() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    }
+  }
+}
+
+// Keeps memory freed at the top of the heap in the process instead of handing it
+// back to the kernel. Every frame the GL driver builds about 2 MB of scene data
+// for the immediate-mode quads and frees it again; with glibc's default
+// threshold the heap then shrank after each frame and the next frame faulted the
+// pages in again: tens of thousands of faults a second, and in the first seconds
+// a quarter or more of the frames took two to six times as long. The cost is
+// that the heap's peak stays resident. A C library without mallopt keeps its
+// own policy.
+void KeepFreedHeap() {
+#ifdef __GLIBC__
+  mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+#endif
+}
+
+// Video drivers that show a window or a screen to someone, in the order they
+// are tried when the user names none. Left to itself SDL would fall back to a
+// driver that shows nothing (SDL 2's dummy and offscreen, under the
+// compatibility layer) or to a text-mode one that takes over the terminal or
+// ends the process when there is none; a demo nobody can see is no success.
+const char* const kWindowedDrivers[] = {"x11", "wayland", "kmsdrm", "dga", "fbcon", "directfb"};
+
+// The first X error seen while the video mode is set, as Xlib words it.
+std::string videoModeXError;
+
+int RecordXError(Display* display, XErrorEvent* error) {
+  if (videoModeXError.empty()) {
+    char text[256] = "";
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    videoModeXError = text;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void PrepareProcess() {
+  KeepStandardStreamsOpen();  // before anything opens a descriptor
+  KeepFreedHeap();            // before SDL and the GL driver allocate anything
+  // Nobody may be reading the progress lines any more (`| head -1`); a failed
+  // write then changes nothing, where SIGPIPE would end the demo without a word.
+  signal(SIGPIPE, SIG_IGN);
+}
+
+// On failure SDL's error names the first windowed driver's reason, usually the
+// most telling one.
+int StartVideo() {
+  const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+  if (chosen != nullptr && *chosen != '\0') return SDL_VideoInit(chosen, 0);
+  std::string firstError;
+  for (const char* driver : kWindowedDrivers) {
+    if (SDL_VideoInit(driver, 0) == 0) return 0;
+    if (firstError.empty()) firstError = SDL_GetError();
+  }
+  SDL_SetError("%s", firstError.c_str());
+  return -1;
+}
+
+// Xlib's default error handler ends the process on the spot, before the demo can
+// say why; a GL driver that cannot be loaded makes the X server refuse the GL
+// context that way. Errors are recorded instead while the mode is set, and the
+// first one fails it.
+SDL_Surface* SetGLVideoMode(int width, int height) {
+  videoModeXError.clear();
+  XErrorHandler previous = XSetErrorHandler(RecordXError);
+  SDL_Surface* screen = SDL_SetVideoMode(width, height, 32, SDL_OPENGL);
+  XSetErrorHandler(previous);
+  if (screen != nullptr && !videoModeXError.empty()) {
+    SDL_SetError("X error while creating the OpenGL context: %s", videoModeXError.c_str());
+    return nullptr;
+  }
+  return screen;
+}
+
+// The open does not wait: a FIFO without a writer would otherwise block it, and
+// a device or a socket is no image.
+FILE* OpenImageFile(const char* filename, OpenFailure& failure) {
+  const int fd = open(filename, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    failure =
+        errno == ENOENT || errno == ENOTDIR ? OpenFailure::kMissing : OpenFailure::kUnreadable;
+    return nullptr;
+  }
+  failure = OpenFailure::kUnreadable;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) {
+    close(fd);
+    return nullptr;
+  }
+  failure = OpenFailure::kNone;
+  return file;
+}
+
+void HandOverLoop(void (*)(), void (*)(bool&), void (*)()) {}
+
+}  // namespace platform
