@@ -5,7 +5,17 @@
 # With --web it builds the browser version instead and serves it (web/run_web.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
-[ "${1:-}" = "--web" ] && exec web/run_web.sh
+
+# Anything else is refused before anything is installed or built.
+case "$#:${1:-}" in
+  0:) ;;
+  1:--web) exec web/run_web.sh ;;
+  *)
+    echo "run.sh: unknown arguments: $*" >&2
+    echo "usage: ./run.sh [--web]" >&2
+    exit 2
+    ;;
+esac
 source tools/common.sh
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${HEADLESS_PACKAGES[@]}"
