@@ -6,7 +6,7 @@
 #     software-centre entry, and starts the launcher from another folder under a
 #     private Xvfb.
 #   install_test.sh deb CMAKE BUILD_DIR SOURCE_DIR
-#     the Debian package as ./package.sh makes it, built in BUILD_DIR/package:
+#     the Debian package as ./package.sh makes it, built in BUILD_DIR/debian-package:
 #     its files and control fields, lintian's verdict, the hardening of the
 #     program and the launcher's places.
 #   install_test.sh quoting CMAKE BUILD_DIR SOURCE_DIR
@@ -172,7 +172,7 @@ test_tree() {
 # (tools/common.sh), in a build folder of its own that later runs rebuild
 # incrementally.
 test_deb() {
-  local package_build=$build/package
+  local package_build=$build/debian-package
   (cd "$source" && debian_package_options &&
     "$tool" -S . -B "$package_build" -DCMAKE_BUILD_TYPE=Release "${DEBIAN_PACKAGE_OPTIONS[@]}" &&
     "$tool" --build "$package_build" -j2 --target particle-corvane &&
