@@ -33,7 +33,14 @@ export async function launchChromium(extraFlags = []) {
       headless: true,
       args: [...FLAGS, `--user-data-dir=${profile}`, ...extraFlags],
     });
-    return {browser, close: async () => { await browser.close(); remove(); }};
+    const close = async () => {
+      try {
+        await browser.close();
+      } finally {
+        remove();
+      }
+    };
+    return {browser, close};
   } catch (error) {
     remove();
     throw error;
