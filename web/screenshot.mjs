@@ -38,18 +38,9 @@ function save(picture) {
   fs.renameSync(partial, output);
 }
 
-const chromium = await launchChromium();
-// Stopped from outside (./run.sh --web on SIGTERM): the browser goes too, and
-// the page's calls that fail as it goes are no error of their own.
-let stopping = false;
-process.once('SIGTERM', async () => {
-  stopping = true;
-  await chromium.close().catch(() => {});
-  process.exit(143);
-});
-
-let why = null, status = 0;
-try {
+// Pictures the page when the demo runs there. Resolves to null then, or else
+// to {why, status}: why there is no picture, and the status to end with.
+async function picture(chromium) {
   const page = await chromium.browser.newPage();
   await page.setViewport({width: 672, height: 480});
   await page.goto(url);
@@ -62,19 +53,35 @@ try {
   console.log(`(${shown.text})`);
   if (shown.state === 'running') {
     save(await page.screenshot({fullPage: true}));
-  } else if (shown.state === 'loading') {
-    why = `The page did not start the demo within ${secondsToStart} s.`;
-  } else {
-    why = 'The demo is not running in the page.';
-    if (shown.exitStatus > 0) status = shown.exitStatus;
+    return null;
   }
+  if (shown.state === 'loading') {
+    return {why: `The page did not start the demo within ${secondsToStart} s.`, status: 1};
+  }
+  return {why: 'The demo is not running in the page.', status: shown.exitStatus > 0 ? shown.exitStatus : 1};
+}
+
+// Stopped from outside (./run.sh --web on SIGTERM), at any point: the browser
+// goes too (puppeteer-core ends one still starting), and the calls that fail as
+// it goes are no error of their own.
+let chromium = null, stopping = false;
+process.once('SIGTERM', async () => {
+  stopping = true;
+  await chromium?.close().catch(() => {});
+  process.exit(143);
+});
+
+let failure;
+try {
+  chromium = await launchChromium();
+  failure = await picture(chromium);
+  await chromium.close();
 } catch (error) {
   if (stopping) await new Promise(() => {});  // until the handler above exits
+  await chromium?.close().catch(() => {});
   throw error;
-} finally {
-  if (!stopping) await chromium.close();
 }
-if (why) {
-  console.error(why);
-  process.exit(status || 1);
+if (failure) {
+  console.error(failure.why);
+  process.exit(failure.status);
 }
