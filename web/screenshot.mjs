@@ -62,18 +62,20 @@ async function picture(chromium) {
 }
 
 // Stopped from outside (./run.sh --web on SIGTERM), at any point: the browser
-// goes too (puppeteer-core ends one still starting), and the calls that fail as
-// it goes are no error of their own.
-let chromium = null, stopping = false;
+// is closed as it would be at the end (once started, if it was starting), and
+// the calls that fail as it goes are no error of their own.
+let launching = null, chromium = null, stopping = false;
 process.once('SIGTERM', async () => {
   stopping = true;
-  await chromium?.close().catch(() => {});
+  const started = await launching?.catch(() => null);
+  await started?.close().catch(() => {});
   process.exit(143);
 });
 
 let failure;
 try {
-  chromium = await launchChromium();
+  launching = launchChromium([], {handleSIGTERM: false});
+  chromium = await launching;
   failure = await picture(chromium);
   await chromium.close();
 } catch (error) {

@@ -70,10 +70,12 @@ grep -q "^Screenshot saved to $PWD/$screenshot\$" "$work/out" || fail "healthy d
   fail "healthy demo: $screenshot is no PNG file"
 
 # SIGTERM while the screenshot is being taken, as its browser starts and a
-# little later (the page loaded): nothing of it outlives run.sh. env and run.sh
-# exec, so $! is the script that starts the screenshot's node.
+# little later (the page loaded): nothing of it outlives run.sh, not even the
+# browser's profile folder. env and run.sh exec, so $! is the script that
+# starts the screenshot's node.
 for delay in 0 2; do
-  env -u DISPLAY -u WAYLAND_DISPLAY ./run.sh --web >"$work/out" 2>&1 &
+  mkdir -p "$work/tmp"
+  env -u DISPLAY -u WAYLAND_DISPLAY TMPDIR="$work/tmp" ./run.sh --web >"$work/out" 2>&1 &
   runner=$!
   started+=("$runner")
   node=
@@ -95,6 +97,7 @@ for delay in 0 2; do
   poll 100 gone "${tree[@]}" || fail "SIGTERM after ${delay} s: still running:" \
     "$(ps -o pid=,comm= -p "$(IFS=,; echo "${tree[*]}")" | xargs)"
   grep -E 'Error|ECONNREFUSED|    at ' "$work/out" && fail "SIGTERM after ${delay} s: an error"
+  [ -z "$(ls -A "$work/tmp")" ] || fail "SIGTERM after ${delay} s: left in TMPDIR:" "$(ls "$work/tmp")"
 done
 
 # With a display: the server's folder is the installed page.
