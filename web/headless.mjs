@@ -23,17 +23,29 @@ const FLAGS = [
   '--disable-component-update', '--disable-sync',
 ];
 
-// Resolves to {browser, close}; close() also removes the profile.
-export async function launchChromium(extraFlags = []) {
+// Resolves to {browser, close}; close() also removes the profile. A caller
+// that ends the browser itself on SIGTERM says so with handleSIGTERM false:
+// puppeteer-core's own handler kills it, which leaves its temporary files.
+export async function launchChromium(extraFlags = [], {handleSIGTERM = true} = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'corvane-chromium-'));
   const remove = () => fs.rmSync(profile, {recursive: true, force: true});
+  // A process ended while the browser starts (SIGTERM) removes it on its way out.
+  process.once('exit', remove);
   try {
     const browser = await puppeteer.launch({
       executablePath: CHROMIUM,
       headless: true,
+      handleSIGTERM,
       args: [...FLAGS, `--user-data-dir=${profile}`, ...extraFlags],
     });
-    return {browser, close: async () => { await browser.close(); remove(); }};
+    const close = async () => {
+      try {
+        await browser.close();
+      } finally {
+        remove();
+      }
+    };
+    return {browser, close};
   } catch (error) {
     remove();
     throw error;

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # ./run.sh --web: installs what the browser build needs, builds it in build-web/,
-# serves that folder on 127.0.0.1 and prints the address. Without a display it
-# saves a picture of the page after about three seconds to
-# build-web/screenshot.png from headless Chromium, then stops the server.
+# installs the page into build-web/site/ and serves that folder, which holds the
+# page's four files only, on 127.0.0.1 and prints the address. Without a display
+# it saves a picture of the page after about three seconds to
+# build-web/screenshot.png from headless Chromium, then stops the server; when
+# the demo failed or never started it says so, keeps no picture and exits
+# non-zero.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/common.sh
@@ -11,10 +14,33 @@ ensure_web_tools
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-web -j"$(nproc)" --target particle-corvane
 
+# A fresh install each time: nothing left over from an earlier one is served.
+rm -rf build-web/site
+cmake --install build-web --prefix build-web/site >/dev/null
+site=build-web/site/particle-corvane
+screenshot="$PWD/build-web/screenshot.png"
+
 log=$(mktemp)
-python3 -u -m http.server 0 --bind 127.0.0.1 --directory build-web >"$log" 2>&1 &
+server=
+shooter=
+cleanup() {
+  [ -n "$server" ] && kill "$server" 2>/dev/null
+  rm -f "$log"
+}
+# Stopped by a signal: the screenshot script (and its browser) ends with the
+# server, not later on its own.
+stop() {
+  trap - TERM INT HUP
+  [ -n "$shooter" ] && kill -TERM "$shooter" 2>/dev/null && { wait "$shooter" || true; }
+  exit "$1"
+}
+trap cleanup EXIT
+trap 'stop 143' TERM
+trap 'stop 130' INT
+trap 'stop 129' HUP
+
+python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$site" >"$log" 2>&1 &
 server=$!
-trap 'kill "$server" 2>/dev/null; rm -f "$log"' EXIT
 port=
 for _ in $(seq 200); do
   port=$(grep -o 'port [0-9]*' "$log" | head -n 1 | cut -d' ' -f2) && [ -n "$port" ] && break
@@ -24,10 +50,21 @@ done
 url="http://127.0.0.1:$port/"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  echo "Serving build-web/ at $url - open it in a browser; Ctrl-C stops the server."
+  echo "Serving $site/ at $url - open it in a browser; Ctrl-C stops the server."
   wait "$server"
-else
-  echo "Serving build-web/ at $url; no display: taking a screenshot in headless Chromium."
-  node web/screenshot.mjs "$url" build-web/screenshot.png
-  echo "Screenshot saved to $PWD/build-web/screenshot.png"
+  exit
 fi
+
+echo "Serving $site/ at $url; no display: taking a screenshot in headless Chromium."
+rm -f "$screenshot"
+# In the background, so that a signal to this script reaches the trap at once.
+node web/screenshot.mjs "$url" "$screenshot" &
+shooter=$!
+status=0
+wait "$shooter" || status=$?
+shooter=
+if [ "$status" -ne 0 ]; then
+  echo "The demo failed in the browser; no screenshot was saved." >&2
+  exit "$status"
+fi
+echo "Screenshot saved to $screenshot"

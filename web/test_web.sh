@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The browser step of ./test.sh: installs what the browser build needs, builds
 # it in build-web/, runs its CTest tests (the particle module's unit tests under
-# node, the page in headless Chromium), and compares what the desktop and the
-# browser build draw in frame 100 of the demo's emitters. Prints how long each
-# part took; exits non-zero when anything fails.
+# node, the installed page in headless Chromium), compares what the desktop and
+# the browser build draw in frame 100 of the demo's emitters, and runs
+# ./run.sh --web as a user would (tests/web/run_web_test.sh). Prints how long
+# each part took; exits non-zero when anything fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 source tools/common.sh
@@ -43,6 +44,9 @@ else
   echo "Frame 100: the desktop and the browser build differ (build-web/frame_diff.txt)."
   status=1
 fi
+
+# After the rest: it builds and installs in build-web/ itself.
+tests/web/run_web_test.sh || status=1
 tested=$(elapsed "$mark")
 
 echo "Browser step: ${installed} s install check, ${built} s build, ${tested} s tests," \

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -63,16 +64,23 @@ SDL_Surface* SetGLVideoMode(int width, int height) {
   return nullptr;
 }
 
-// The files are the page's preloaded ones, in memory: there are no FIFOs or
-// devices among them to wait on.
+// The page's files are preloaded into memory, so no open can wait on a FIFO;
+// a name that is no regular file (a directory, a device) is still refused
+// before anything is read from it, as on the desktop.
 FILE* OpenImageFile(const char* filename, OpenFailure& failure) {
   FILE* file = fopen(filename, "rb");
-  if (file != nullptr) {
-    failure = OpenFailure::kNone;
-  } else {
+  if (file == nullptr) {
     failure =
         errno == ENOENT || errno == ENOTDIR ? OpenFailure::kMissing : OpenFailure::kUnreadable;
+    return nullptr;
   }
+  struct stat info;
+  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+    fclose(file);
+    failure = OpenFailure::kUnreadable;
+    return nullptr;
+  }
+  failure = OpenFailure::kNone;
   return file;
 }
 

@@ -1,17 +1,24 @@
-// The browser build in headless Chromium, served as any static site would be:
-// what the page prints, the four streams in their colours and places, `g` off
-// and on, Escape ending the loop, the runs without the sprite and without
-// WebGL, and a console free of errors. No frame rate is asserted: the test
-// waits for a number of frames, counted, never for a time.
-//   node tests/web/browser_test.mjs BUILD_WEB_DIR
+// The browser build in headless Chromium, installed with `cmake --install` and
+// served as any static site would be: the installed files, what the page
+// prints, the four streams in their colours and places, `g` off and on, Escape
+// ending the loop, the browser's own keys, the runs without the sprite, without
+// WebGL and with a damaged data file, the screenshot script's refusals, and a
+// console free of errors. No frame rate is asserted: the test waits for a
+// number of frames, counted, never for a time.
+//   node tests/web/browser_test.mjs BUILD_WEB_DIR    (cmake from PATH)
 import assert from 'node:assert/strict';
+import {execFileSync, spawn} from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import {after, before, describe, it} from 'node:test';
 
 import {countAnimationFrames, launchChromium, serve} from '../../web/headless.mjs';
 import {decodePng} from './png.mjs';
 
-const folder = path.resolve(process.argv[2] || 'build-web');
+const buildFolder = path.resolve(process.argv[2] || 'build-web');
+const PAGE_FILES = ['index.html', 'particle-corvane.data', 'particle-corvane.js',
+                    'particle-corvane.wasm'];
 
 const HEIGHT = 480;
 const ALLOCATION = 'Memory allocation finished.\n';
@@ -29,6 +36,20 @@ const DARK = [[0, 380, 120, 480], [540, 0, 640, 100], [215, 170, 295, 300], [380
 const warm = c => c[0] > 120 && c[0] >= c[1] && c[0] > 2 * c[2];
 const blue = c => c[2] > 100 && c[2] >= c[0] && c[2] >= c[1];
 const green = c => c[1] > 100 && c[1] >= c[0] && c[1] >= c[2];
+
+// Keys that mean something to the browser (focus, reload, scrolling, typing),
+// with the key codes the demo's SDL reads.
+const BROWSER_KEYS = [['Tab', 9], ['F5', 116], ['ArrowDown', 40], [' ', 32], ['a', 65]];
+const DEMO_KEYS = [['Escape', 27], ['g', 71]];
+
+// The keys among `keys` whose keydown, sent to the page, had its default
+// action (focus move, reload, ...) prevented.
+function keysHeldBack(page, keys) {
+  return page.evaluate(keys => keys.filter(([key, keyCode]) => {
+    const event = new KeyboardEvent('keydown', {key, keyCode, bubbles: true, cancelable: true});
+    return !document.body.dispatchEvent(event);
+  }).map(([key]) => key), keys);
+}
 
 function region(image, [left, bottom, right, top]) {
   const pixels = [];
@@ -77,30 +98,50 @@ function flatShare(image, [left, bottom, right, top]) {
   return same / litCount;
 }
 
+// Every file below `folder`, as paths relative to it.
+function filesBelow(folder, prefix = '') {
+  return fs.readdirSync(folder, {withFileTypes: true}).flatMap(entry => entry.isDirectory() ?
+      filesBelow(path.join(folder, entry.name), `${prefix}${entry.name}/`) :
+      [prefix + entry.name]).sort();
+}
+
+let installed;  // the install prefix
+let folder;     // the page's folder in it, which is served
 let server;
 
 before(async () => {
-  server = await serve(folder);
+  installed = fs.mkdtempSync(path.join(os.tmpdir(), 'corvane-web-install-'));
+  execFileSync('cmake', ['--install', buildFolder, '--prefix', installed], {stdio: 'ignore'});
+  folder = path.join(installed, 'particle-corvane');
+  server = await serve(installed);
 });
 
 after(async () => {
   await server?.stop();
+  if (installed) fs.rmSync(installed, {recursive: true, force: true});
 });
 
-// Opens the page in a new tab. Console errors and uncaught exceptions are
-// collected for the caller to check.
-async function openDemo(chromium, query = '') {
+it('installs the page\'s four files into one folder, nothing else', () => {
+  assert.deepEqual(filesBelow(installed), PAGE_FILES.map(name => `particle-corvane/${name}`));
+});
+
+// Opens the page (the installed one unless `site` gives another address) in a
+// new tab. Console errors, uncaught exceptions and warnings are collected for
+// the caller to check.
+async function openDemo(chromium, query = '', site = null) {
   const page = await chromium.browser.newPage();
-  const problems = [];
+  const problems = [], warnings = [];
   page.on('console', message => {
     if (message.type() === 'error') problems.push(message.text());
+    if (message.type() === 'warn' || message.type() === 'warning') warnings.push(message.text());
   });
   page.on('pageerror', error => problems.push(error.message));
   await countAnimationFrames(page);
-  await page.goto(server.url + query);
+  await page.goto((site ?? server.url + 'particle-corvane/') + query);
   const demo = {
     page,
     problems,
+    warnings,
     output: () => page.$eval('#output', e => e.value),
     status: () => page.$eval('#status', e => e.textContent),
     turns: () => page.evaluate(() => window.animationFrames),
@@ -108,8 +149,8 @@ async function openDemo(chromium, query = '') {
       const target = (await demo.turns()) + count;
       await page.waitForFunction(n => window.animationFrames >= n, {timeout: 120000}, target);
     },
-    waitForStatus: prefix => page.waitForFunction(
-        p => document.getElementById('status').textContent.startsWith(p), {timeout: 60000}, prefix),
+    waitForStatus: (prefix, timeout = 60000) => page.waitForFunction(
+        p => document.getElementById('status').textContent.startsWith(p), {timeout}, prefix),
     // Until the program has ended, or the page has shown an error.
     async waitForEnd() {
       for (let waited = 0; waited < 60000 && problems.length === 0; waited += 100) {
@@ -166,6 +207,12 @@ describe('the demo in the browser', () => {
       assert.equal(await demo.output(), NORMAL_START + ALLOCATION);
     });
 
+    await t.test('the browser keeps its own keys: Tab reaches the output', async () => {
+      assert.deepEqual(await keysHeldBack(demo.page, BROWSER_KEYS), []);
+      await demo.page.keyboard.press('Tab');
+      assert.equal(await demo.page.evaluate(() => document.activeElement.id), 'output');
+    });
+
     await t.test('Escape ends the loop and leaves the page with the last frame', async () => {
       await demo.page.keyboard.press('Escape');
       await demo.waitForEnd();
@@ -180,13 +227,24 @@ describe('the demo in the browser', () => {
       assert.equal(await demo.output(), NORMAL_START + ALLOCATION);
     });
 
+    await t.test('once ended, the page holds back no key, not even the demo\'s', async () => {
+      assert.deepEqual(await keysHeldBack(demo.page, [...BROWSER_KEYS, ...DEMO_KEYS]), []);
+    });
+
     assert.deepEqual(demo.problems, []);
     await demo.page.close();
   });
 
-  it('draws plain squares without the sprite', async () => {
-    const demo = await openDemo(chromium, '?without=particleTGA.tga');
+  it('draws plain squares without the sprite; other names in ?without= are ignored', async () => {
+    const demo = await openDemo(chromium, '?without=particleTGA.tga,dev/null,../icon.bmp');
     await demo.waitForStatus('Running');
+    for (const name of ['dev/null', '../icon.bmp']) {
+      assert.ok(demo.warnings.some(text => text.includes(`?without=${name}`)),
+                `no word in the console on ${name}: ${JSON.stringify(demo.warnings)}`);
+    }
+    const kept = await demo.page.evaluate(
+        () => ['/dev/null', '/icon.bmp'].filter(name => Module.FS.analyzePath(name).exists));
+    assert.deepEqual(kept, ['/dev/null', '/icon.bmp']);
     await demo.waitForTurns(FRAMES_TO_FILL);
     assert.equal(await demo.output(), 'File does not exist.\n' + ALLOCATION.repeat(4));
     const image = await demo.screenshot();
@@ -217,4 +275,90 @@ describe('the demo in a browser without WebGL', () => {
     assert.equal(output.split('\n').length, 2, 'one line only');
     await demo.page.close();
   });
+});
+
+const SCREENSHOT_SCRIPT = new URL('../../web/screenshot.mjs', import.meta.url).pathname;
+const ICON = new URL('../../data/icon.bmp', import.meta.url).pathname;
+
+// Runs web/screenshot.mjs on `url`; resolves to {status, output, saved}.
+function takeScreenshot(url, seconds) {
+  const picture = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'corvane-shot-')), 'shot.png');
+  return new Promise((resolve, reject) => {
+    const args = [SCREENSHOT_SCRIPT, url, picture, ...(seconds ? [String(seconds)] : [])];
+    const script = spawn(process.execPath, args, {stdio: ['ignore', 'pipe', 'pipe']});
+    let output = '';
+    script.stdout.on('data', chunk => output += chunk);
+    script.stderr.on('data', chunk => output += chunk);
+    script.on('error', reject);
+    script.on('close', status => {
+      const saved = fs.existsSync(picture) ? fs.readFileSync(picture) : null;
+      fs.rmSync(path.dirname(picture), {recursive: true, force: true});
+      resolve({status, output, saved});
+    });
+  });
+}
+
+// Copies of the installed page, each with one fault, served side by side.
+describe('the page with damaged or missing files', () => {
+  const data = site => path.join(site, 'particle-corvane.data');
+  const CASES = [
+    {site: 'no-data', damage: site => fs.rmSync(data(site)),
+     reason: /^particle-corvane\.data could not be loaded \(HTTP 404\b/},
+    {site: 'short-data', damage: site => fs.truncateSync(data(site), fs.statSync(data(site)).size >> 1),
+     reason: /^particle-corvane\.data is damaged: it has \d+ bytes where \d+ were expected/},
+    // The icon is packed last; a BMP of zeros is no image to the browser.
+    {site: 'bad-icon', damage: site => {
+       const bytes = fs.readFileSync(data(site));
+       bytes.fill(0, bytes.length - fs.statSync(ICON).size);
+       fs.writeFileSync(data(site), bytes);
+     }, reason: /^the packaged file \/icon\.bmp could not be read/},
+    {site: 'no-script', damage: site => fs.rmSync(path.join(site, 'particle-corvane.js')),
+     reason: /^particle-corvane\.js could not be loaded/},
+  ];
+  let root, sites, chromium;
+  before(async () => {
+    root = fs.mkdtempSync(path.join(os.tmpdir(), 'corvane-web-damaged-'));
+    for (const {site, damage} of CASES) {
+      fs.cpSync(folder, path.join(root, site), {recursive: true});
+      damage(path.join(root, site));
+    }
+    // A page that stays in its loading state, as one would behind a stalled server.
+    fs.mkdirSync(path.join(root, 'stuck'));
+    fs.writeFileSync(path.join(root, 'stuck', 'index.html'),
+                     '<canvas id="canvas"></canvas><textarea id="output"></textarea>' +
+                     '<p id="status" data-state="loading">Downloading data... (335/335)</p>');
+    sites = await serve(root);
+    chromium = await launchChromium();
+  });
+  after(async () => {
+    await chromium?.close();
+    await sites?.stop();
+    if (root) fs.rmSync(root, {recursive: true, force: true});
+  });
+
+  for (const {site, reason} of CASES) {
+    it(`says so within seconds: ${site}`, async () => {
+      const demo = await openDemo(chromium, '', `${sites.url}${site}/`);
+      await demo.waitForStatus('The demo stopped on an error: ', 15000);
+      const status = await demo.status();
+      assert.match(status.replace('The demo stopped on an error: ', ''), reason);
+      assert.equal(await demo.output(), '', 'the program\'s output box');
+      await demo.page.close();
+    });
+  }
+
+  // What ./run.sh --web runs: a picture only of a demo that is running.
+  const SCREENSHOTS = [
+    {site: 'particle-corvane/', server: () => server, saved: true},
+    {site: 'no-data/', server: () => sites, saved: false},
+    {site: 'stuck/', server: () => sites, seconds: 3, saved: false},
+  ];
+  for (const {site, server: host, seconds, saved} of SCREENSHOTS) {
+    it(`screenshot script: ${saved ? 'a picture' : 'no picture, a failure'} for ${site}`, async () => {
+      const result = await takeScreenshot(host().url + site, seconds);
+      assert.equal(result.status === 0, saved, result.output);
+      assert.equal(result.saved !== null, saved, 'picture saved');
+      if (saved) assert.equal(decodePng(result.saved).width, 672);
+    });
+  }
 });

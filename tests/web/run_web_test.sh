@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# ./run.sh --web as a user runs it, on this checkout's build-web/: with no
+# display it pictures a running demo and nothing else (a browser without WebGL
+# gives a failure and no picture), SIGTERM during the picture ends its browser
+# script too, and with a display its server shows the page's files and none of
+# the build tree. Exits non-zero when anything fails.
+#   tests/web/run_web_test.sh
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+
+screenshot=build-web/screenshot.png
+work=$(mktemp -d)
+started=()  # processes of ours to end on the way out, should a case leave any
+trap 'for pid in "${started[@]}"; do kill -9 "$pid" 2>/dev/null; done; rm -rf "$work"' EXIT
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# Waits up to $1 tenths of a second for the command after it to succeed.
+poll() {
+  local tenths=$1
+  shift
+  for _ in $(seq "$tenths"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# The process $1 and everything it started, one id a line.
+process_tree() {
+  echo "$1"
+  for child in $(pgrep -P "$1"); do process_tree "$child"; done
+}
+
+gone() {
+  for pid in "$@"; do kill -0 "$pid" 2>/dev/null && return 1; done
+  return 0
+}
+
+headless_run() {
+  env -u DISPLAY -u WAYLAND_DISPLAY "$@" ./run.sh --web >"$work/out" 2>&1
+}
+
+# A browser without WebGL: the page says the demo ended with status 1.
+cat >"$work/chromium" <<EOF
+#!/bin/sh
+exec "${CORVANE_CHROMIUM:-/usr/bin/chromium}" --disable-webgl "\$@"
+EOF
+chmod +x "$work/chromium"
+echo "stale" >"$screenshot"
+status=0
+headless_run CORVANE_CHROMIUM="$work/chromium" || status=$?
+[ "$status" -eq 1 ] || fail "without WebGL: exit status $status, expected the demo's 1"
+grep -q '^Could not open the 640 x 480 OpenGL window: ' "$work/out" ||
+  fail "without WebGL: the program's line is not shown"
+grep -q 'no screenshot was saved' "$work/out" || fail "without WebGL: no word of the failure"
+[ ! -e "$screenshot" ] || fail "without WebGL: $screenshot is there"
+[ "$failures" -eq 0 ] || cat "$work/out"
+
+# The healthy demo: a picture, and the status 0.
+status=0
+headless_run || status=$?
+[ "$status" -eq 0 ] || { cat "$work/out"; fail "healthy demo: exit status $status"; }
+grep -q "^Screenshot saved to $PWD/$screenshot\$" "$work/out" || fail "healthy demo: no saved line"
+[ "$(head -c 8 "$screenshot" 2>/dev/null | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+  fail "healthy demo: $screenshot is no PNG file"
+
+# SIGTERM while the screenshot is being taken, as its browser starts and a
+# little later (the page loaded): nothing of it outlives run.sh, not even the
+# browser's profile folder. env and run.sh exec, so $! is the script that
+# starts the screenshot's node.
+for delay in 0 2; do
+  mkdir -p "$work/tmp"
+  env -u DISPLAY -u WAYLAND_DISPLAY TMPDIR="$work/tmp" ./run.sh --web >"$work/out" 2>&1 &
+  runner=$!
+  started+=("$runner")
+  node=
+  browser_started() {
+    node=$(pgrep -P "$runner" -x node) && [ -n "$(pgrep -P "$node")" ]
+  }
+  if ! poll 1200 browser_started; then
+    cat "$work/out"
+    fail "SIGTERM: the screenshot script never started its browser"
+    continue
+  fi
+  sleep "$delay"
+  mapfile -t tree < <(process_tree "$node")
+  started+=("${tree[@]}")
+  kill -TERM "$runner"
+  status=0
+  wait "$runner" || status=$?
+  [ "$status" -eq 143 ] || fail "SIGTERM after ${delay} s: run.sh ended with $status, not 143"
+  poll 100 gone "${tree[@]}" || fail "SIGTERM after ${delay} s: still running:" \
+    "$(ps -o pid=,comm= -p "$(IFS=,; echo "${tree[*]}")" | xargs)"
+  grep -E 'Error|ECONNREFUSED|    at ' "$work/out" && fail "SIGTERM after ${delay} s: an error"
+  [ -z "$(ls -A "$work/tmp")" ] || fail "SIGTERM after ${delay} s: left in TMPDIR:" "$(ls "$work/tmp")"
+done
+
+# With a display: the server's folder is the installed page.
+DISPLAY=:none ./run.sh --web >"$work/out" 2>&1 &
+runner=$!
+started+=("$runner")
+if poll 1200 grep -q ' at http://' "$work/out"; then
+  url=$(grep -o 'http://[0-9.:]*/' "$work/out" | head -n 1)
+  answers=$(python3 - "$url" <<'EOF'
+import sys, urllib.error, urllib.request
+for path in ["", "index.html", "particle-corvane.js", "particle-corvane.wasm",
+             "particle-corvane.data", "CMakeCache.txt", "Makefile", "CMakeFiles/",
+             "libcorvane.a", "site/", "../CMakeCache.txt"]:
+    try:
+        status = urllib.request.urlopen(sys.argv[1] + path).status
+    except urllib.error.HTTPError as error:
+        status = error.code
+    print(f"/{path} {status}")
+EOF
+)
+  expected="/ 200
+/index.html 200
+/particle-corvane.js 200
+/particle-corvane.wasm 200
+/particle-corvane.data 200
+/CMakeCache.txt 404
+/Makefile 404
+/CMakeFiles/ 404
+/libcorvane.a 404
+/site/ 404
+/../CMakeCache.txt 404"
+  [ "$answers" = "$expected" ] || fail "served files:"$'\n'"$(diff <(echo "$expected") <(echo "$answers"))"
+  kill -TERM "$runner"
+  wait "$runner"
+  python3 -c "import urllib.request, sys; urllib.request.urlopen(sys.argv[1])" "$url" 2>/dev/null &&
+    fail "the server still answers after run.sh ended"
+else
+  cat "$work/out"
+  fail "with a display: no address printed"
+fi
+
+[ "$failures" -eq 0 ] && echo "run.sh --web: all cases passed."
+exit $((failures > 0))
