@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 source tools/common.sh
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${HEADLESS_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DCORVANE_BENCH=ON >/dev/null
+cmake --preset bench >/dev/null
 cmake --build build-bench -j"$(nproc)"
 out="$PWD/build-bench"
 

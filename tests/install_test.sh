@@ -168,13 +168,12 @@ test_tree() {
   grep -qx 'loadTGA succeeded.' "$work/out" || fail "sprite not loaded; output: $(cat "$work/out")"
 }
 
-# The package as ./package.sh makes it: Debian's layout and hardening flags
-# (tools/common.sh), in a build folder of its own that later runs rebuild
-# incrementally.
+# The package as ./package.sh makes it, with the `package` preset (Debian's
+# layout and hardening flags), in a build folder of its own that later runs
+# rebuild incrementally.
 test_deb() {
   local package_build=$build/debian-package
-  (cd "$source" && debian_package_options &&
-    "$tool" -S . -B "$package_build" -DCMAKE_BUILD_TYPE=Release "${DEBIAN_PACKAGE_OPTIONS[@]}" &&
+  (cd "$source" && "$tool" --preset package -B "$package_build" &&
     "$tool" --build "$package_build" -j2 --target particle-corvane &&
     "$(dirname "$tool")/cpack" -G DEB --config "$package_build/CPackConfig.cmake" -B "$work") \
     >"$work/build.log" 2>&1 || {
