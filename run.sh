@@ -24,8 +24,8 @@ mkdir -p build
 # Two runs at once would configure and build the same folder together.
 (
   flock 9
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build build -j"$(nproc)" --target particle-corvane
+  cmake --preset release >/dev/null
+  cmake --build --preset release -j"$(nproc)" --target particle-corvane
 ) 9>build/.run.lock
 program="$PWD/build/particle-corvane"
 screenshot="$PWD/build/screenshot.png"

@@ -13,35 +13,34 @@ ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${HEADLESS_PACKAGES
 jobs=$(nproc)
 failed=()
 
-# build_and_test NAME BUILD_DIR [cmake options...]
+# build_and_test NAME PRESET [cmake options...]: configures, builds and tests
+# with the CMake preset of that name (CMakePresets.json).
 build_and_test() {
-  local name=$1 dir=$2 started=$SECONDS
+  local name=$1 preset=$2 started=$SECONDS
   shift 2
   echo "=== $name ==="
-  if cmake -S . -B "$dir" -DPython3_EXECUTABLE="$TEST_PYTHON" "$@" >/dev/null &&
-     cmake --build "$dir" -j"$jobs" &&
-     ctest --test-dir "$dir" -j"$jobs" --output-on-failure; then
+  if cmake --preset "$preset" "$@" >/dev/null &&
+     cmake --build --preset "$preset" -j"$jobs" &&
+     ctest --preset "$preset" -j"$jobs"; then
     echo "=== $name: passed in $((SECONDS - started)) s ==="
     return 0
   fi
   failed+=("$name")
 }
 
-build_and_test "Release build" build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON
-# The same tests on SDL 1.2's API over SDL 2, as newer distributions ship it.
+# The release preset leaves the tests off, so that ./run.sh needs no test packages.
+build_and_test "Release build" release -DBUILD_TESTING=ON -DPython3_EXECUTABLE="$TEST_PYTHON"
+# The same tests on SDL 1.2's API over SDL 2, as newer distributions ship it,
+# unpacked where the compat preset looks for it.
 compat_prefix="$PWD/build-compat/sdl12-compat"
 if fetch_sdl12_compat "$compat_prefix"; then
   LD_LIBRARY_PATH="$(sdl12_compat_libdir "$compat_prefix")${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
-    build_and_test "Release build on sdl12-compat" build-compat -DCMAKE_BUILD_TYPE=Release \
-    -DBUILD_TESTING=ON \
-    -DCMAKE_PREFIX_PATH="$compat_prefix/usr"
+    build_and_test "Release build on sdl12-compat" compat
 else
   failed+=("Fetching sdl12-compat")
 fi
-build_and_test "Sanitized build" build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
-  -DCORVANE_SANITIZE=ON
-build_and_test "TGA loader fuzzing" build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DCORVANE_FUZZ=ON
+build_and_test "Sanitized build" asan
+build_and_test "TGA loader fuzzing" fuzz
 
 echo "=== Browser build ==="
 started=$SECONDS

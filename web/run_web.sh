@@ -11,8 +11,8 @@ cd "$(dirname "$0")/.."
 source tools/common.sh
 
 ensure_web_tools
-emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-web -j"$(nproc)" --target particle-corvane
+cmake --preset web >/dev/null
+cmake --build --preset web -j"$(nproc)" --target particle-corvane
 
 # A fresh install each time: nothing left over from an earlier one is served.
 rm -rf build-web/site

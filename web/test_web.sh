@@ -21,19 +21,17 @@ ensure_packages "${TEST_PACKAGES[@]}" && ensure_web_tools || exit 1
 installed=$(elapsed "$started")
 
 mark=$(now)
-emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
-  -DPython3_EXECUTABLE="$TEST_PYTHON" >/dev/null &&
-  cmake --build build-web -j"$(nproc)" || exit 1
+cmake --preset web -DBUILD_TESTING=ON -DPython3_EXECUTABLE="$TEST_PYTHON" >/dev/null &&
+  cmake --build --preset web -j"$(nproc)" || exit 1
 built=$(elapsed "$mark")
 
 mark=$(now)
 status=0
-ctest --test-dir build-web -j"$(nproc)" --output-on-failure || status=1
+ctest --preset web -j"$(nproc)" || status=1
 
 # The same frames on both builds: the desktop's frame dump comes from build/.
 [ -f build/CMakeCache.txt ] ||
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
-    -DPython3_EXECUTABLE="$TEST_PYTHON" >/dev/null
+  cmake --preset release -DBUILD_TESTING=ON -DPython3_EXECUTABLE="$TEST_PYTHON" >/dev/null
 if cmake --build build --target frame_dump >/dev/null &&
    build/tests/frame_dump >build/frame100.txt &&
    node build-web/tests/frame_dump.js >build-web/frame100.txt &&
