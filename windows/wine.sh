@@ -3,6 +3,7 @@
 # (made on first use) rather than the user's ~/.wine, and quietly: no debug
 # channels, and no offer to install the .NET and HTML engines wine lacks.
 #   windows/wine.sh PROGRAM.exe [ARGS...]
+#   windows/wine.sh wineserver -k      (or -w: the prefix's wine server)
 # CORVANE_WINEPREFIX picks another prefix. Used as CMake's emulator for the
 # Windows build, so that CTest runs the unit tests through it.
 export WINEPREFIX="${CORVANE_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/particle-corvane/wine}"
@@ -19,5 +20,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
       wineserver -w
     fi
   ) 9>"$WINEPREFIX.lock"
+fi
+if [ "${1:-}" = wineserver ]; then
+  shift
+  exec wineserver "$@"
 fi
 exec wine "$@"
