@@ -3,14 +3,16 @@
 in a real window on a private Xvfb, driven by X events and judged by its exit
 status, the lines it leaves in stdout.txt beside it and what it shows.
 
-    wine_e2e.py TREE [unittest options]   the cases below
-    wine_e2e.py --runs N TREE             N start, g, g, Escape runs in a row
+    wine_e2e.py ZIP [unittest options]   the cases below
+    wine_e2e.py --runs N ZIP             N start, g, g, Escape runs in a row
+    wine_e2e.py --list                   the cases, one a line, for CTest
 
-TREE is the zip's folder, unpacked (particle-corvane.exe, SDL.dll and the data
-files); the runs use it in place, as a double-click would. The wine prefix is
+ZIP is the Windows zip. It is unpacked into a temporary folder, and the runs
+use the program in its folder there, as a double-click would. The wine prefix is
 windows/wine.sh's, or CORVANE_WINEPREFIX; its wine server is ended after each
 run, so use a prefix no other program is using.
 """
+import atexit
 import os
 import shutil
 import subprocess
@@ -18,6 +20,7 @@ import sys
 import tempfile
 import time
 import unittest
+import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests"))
@@ -27,7 +30,14 @@ from Xlib import display  # noqa: E402
 
 WINE = os.path.join(HERE, "wine.sh")
 PROGRAM = "particle-corvane.exe"
-TREE = None
+ZIP = None
+TREE = None  # the zip's one folder, unpacked
+OBJDUMP = "x86_64-w64-mingw32-objdump"
+ZIP_FILES = {"particle-corvane.exe", "SDL.dll", "particleTGA.tga", "icon.bmp", "README.txt",
+             "LICENSE.txt", "SDL-LICENSE.txt"}
+# Windows' own libraries: everything else the program needs must be in the zip.
+SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "opengl32.dll",
+               "advapi32.dll", "shell32.dll", "winmm.dll"}
 
 
 def wine_env(**extra):
@@ -166,6 +176,45 @@ class WineDemoTest(desktop.DemoAssertions):
         self.assertEqual(os.listdir(work_folder), ["icon.bmp"])
 
 
+class ZipTest(unittest.TestCase):
+    def test_one_folder_with_the_program_its_library_data_and_licences(self):
+        with zipfile.ZipFile(ZIP) as archive:
+            names = [n for n in archive.namelist() if not n.endswith("/")]
+        top = os.path.basename(ZIP)[:-len(".zip")]
+        self.assertEqual(sorted(names), sorted(f"{top}/{name}" for name in ZIP_FILES))
+        with open(os.path.join(TREE, "README.txt"), "rb") as file:
+            readme = file.read().decode()
+        for needed in ("stdout.txt", "Escape", "apt-get source libsdl1.2", "\r\n"):
+            self.assertIn(needed, readme)
+
+    def test_program_needs_only_sdl_and_windows_libraries(self):
+        dump = subprocess.run([OBJDUMP, "-p", os.path.join(TREE, PROGRAM)], check=True,
+                              capture_output=True, text=True).stdout
+        imported = {line.split(":", 1)[1].strip().lower()
+                    for line in dump.splitlines() if "DLL Name:" in line}
+        self.assertIn("sdl.dll", imported)
+        self.assertLessEqual(imported - {"sdl.dll"}, SYSTEM_DLLS)
+
+
+def unpack(zip_path):
+    """The zip's contents in a temporary folder; its one top folder."""
+    folder = tempfile.mkdtemp(prefix="corvane_zip_")
+    atexit.register(shutil.rmtree, folder, True)
+    with zipfile.ZipFile(zip_path) as archive:
+        archive.extractall(folder)
+    entries = os.listdir(folder)
+    if len(entries) != 1:
+        sys.exit(f"{zip_path} holds {entries}, not one folder")
+    return os.path.join(folder, entries[0])
+
+
+def list_cases():
+    suite = unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])
+    for group in suite:
+        for case in group:
+            print(f"{type(case).__name__}.{case._testMethodName}")
+
+
 def repeated_runs(count):
     """The g case `count` times in a row; prints and returns how many passed."""
     passed = 0
@@ -190,14 +239,19 @@ def prepare_prefix():
     end_wine()
 
 
-if __name__ == "__main__":
+if __name__ == "__main__" and sys.argv[1:] == ["--list"]:
+    list_cases()
+elif __name__ == "__main__":
     arguments = sys.argv[1:]
     runs = None
     if arguments[:1] == ["--runs"]:
         runs = int(arguments[1])
         arguments = arguments[2:]
-    TREE = os.path.abspath(arguments[0])
-    prepare_prefix()
+    ZIP = os.path.abspath(arguments[0])
+    TREE = unpack(ZIP)
+    named = arguments[1:]
+    if runs is not None or not named or any(n.startswith("WineDemoTest") for n in named):
+        prepare_prefix()
     if runs is not None:
         sys.exit(0 if repeated_runs(runs) else 1)
     unittest.main(argv=[sys.argv[0]] + arguments[1:], verbosity=2)
