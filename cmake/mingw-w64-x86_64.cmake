@@ -2,7 +2,7 @@
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 #         -DCMAKE_PREFIX_PATH=<SDL prefix>
 # Libraries and headers are looked up only in the mingw root and in the given
-# prefixes (windows/sdl.sh makes the SDL one); programs are the build machine's.
+# prefixes (windows/common.sh makes the SDL one); programs are the build machine's.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

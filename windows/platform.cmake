@@ -1,5 +1,5 @@
 # Building for 64-bit Windows with mingw-w64 (cmake/mingw-w64-x86_64.cmake),
-# against SDL 1.2 cross-built from Debian's sources (windows/sdl.sh) and the
+# against SDL 1.2 cross-built from Debian's sources (windows/common.sh) and the
 # system's opengl32.dll.
 
 # FindSDL would hand SDL's main wrapper (SDLmain, with WinMain) to everything

@@ -1,6 +1,8 @@
-# SDL 1.2 for 64-bit Windows, cross-built with mingw-w64 from the sources of
-# Debian's own SDL 1.2 package (Debian ships no SDL 1.2 for mingw). Sourced
-# after tools/common.sh by the Windows scripts. The build takes minutes, so it
+# Shared by the Windows scripts, sourced after tools/common.sh: SDL 1.2 for
+# 64-bit Windows and the configuration of the Windows build against it.
+#
+# SDL is cross-built with mingw-w64 from the sources of Debian's own SDL 1.2
+# package (Debian ships no SDL 1.2 for mingw). The build takes minutes, so it
 # is kept outside the build trees, one prefix per source version, and reused:
 #   prefix=$(ensure_windows_sdl)   # then -DCMAKE_PREFIX_PATH=$prefix
 # The prefix holds bin/SDL.dll, the headers and import libraries, and
@@ -37,16 +39,21 @@ ensure_deb_src() {
 build_windows_sdl() {
   local prefix=$1 version=$2 work
   work=$(mktemp -d)
+  chmod 755 "$work"  # apt's download user writes into it
   (
     set -e
     cd "$work"
-    apt-get source -q --download-only libsdl1.2="$version" >/dev/null
-    dpkg-source -x libsdl1.2_*.dsc src >/dev/null
+    exec 3>&2 2>"$work/unpack.log"
+    apt-get source -q --download-only libsdl1.2="$version" >/dev/null ||
+      { cat "$work/unpack.log" >&3; exit 1; }
+    dpkg-source -x libsdl1.2_*.dsc src >/dev/null || { cat "$work/unpack.log" >&3; exit 1; }
+    exec 2>&3
     cd src
     ./configure --host="$WINDOWS_SDL_HOST" --prefix="$prefix" --disable-static \
       >"$work/configure.log" 2>&1 || { tail -n 30 "$work/configure.log" >&2; exit 1; }
     make -j"$(nproc)" >"$work/make.log" 2>&1 || { tail -n 30 "$work/make.log" >&2; exit 1; }
-    make install DESTDIR="$work/stage" >/dev/null
+    make install DESTDIR="$work/stage" >"$work/install.log" 2>&1 ||
+      { tail -n 30 "$work/install.log" >&2; exit 1; }
     mkdir -p "$work/stage$prefix/share/doc/SDL"
     cp COPYING "$work/stage$prefix/share/doc/SDL/COPYING.txt"
     echo "$version" >"$work/stage$prefix/share/doc/SDL/debian-source-version.txt"
@@ -72,4 +79,14 @@ ensure_windows_sdl() {
     build_windows_sdl "$prefix" "$version" || return 1
   fi
   echo "$prefix"
+}
+
+# Configures the Windows build in DIR (extra cmake options after it) against the
+# cross-built SDL, whose prefix goes in $WINDOWS_SDL_PREFIX.
+configure_windows_build() {
+  local dir=$1
+  shift
+  WINDOWS_SDL_PREFIX=$(ensure_windows_sdl) || return 1
+  cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_PREFIX_PATH="$WINDOWS_SDL_PREFIX" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
 }
