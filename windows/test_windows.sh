@@ -47,8 +47,8 @@ for frame in 1 100 1000; do
      WINEPATH="Z:$WINDOWS_SDL_PREFIX/bin" windows/wine.sh build-windows/tests/frame_dump.exe \
        "$frame" | tr -d '\r' >"$windows" &&
      [ -s "$windows" ] && diff "$linux" "$windows" >"build-windows/frame${frame}_diff.txt"; then
-    echo "Frame $frame: the Linux and the Windows build draw the same" \
-         "$(grep -c particle "$windows") particles, colours and positions alike."
+    echo "Frame $frame: the Linux and the Windows build print the same dump" \
+         "($(grep -c particle "$windows") particles drawn, colours and positions alike)."
   else
     echo "Frame $frame: the Linux and the Windows build differ (build-windows/frame${frame}_diff.txt)."
     status=1
