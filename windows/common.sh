@@ -54,6 +54,8 @@ build_windows_sdl() {
     make -j"$(nproc)" >"$work/make.log" 2>&1 || { tail -n 30 "$work/make.log" >&2; exit 1; }
     make install DESTDIR="$work/stage" >"$work/install.log" 2>&1 ||
       { tail -n 30 "$work/install.log" >&2; exit 1; }
+    # Its debugging symbols would make up four fifths of the zip.
+    "$WINDOWS_SDL_HOST-strip" --strip-unneeded "$work/stage$prefix/bin/SDL.dll"
     mkdir -p "$work/stage$prefix/share/doc/SDL"
     cp COPYING "$work/stage$prefix/share/doc/SDL/COPYING.txt"
     echo "$version" >"$work/stage$prefix/share/doc/SDL/debian-source-version.txt"
