@@ -9,6 +9,7 @@ cd "$(dirname "$0")"
 source tools/common.sh
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
-cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release >/dev/null
+debian_package_options  # Debian's layout and hardening flags
+cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release "${DEBIAN_PACKAGE_OPTIONS[@]}" >/dev/null
 cmake --build build-package -j"$(nproc)" --target particle-corvane
 (cd build-package && cpack -G DEB)

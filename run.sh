@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds in Release and runs the demo from data/.
 # Without a display the demo runs on a virtual X server instead: a screenshot is
-# saved after about three seconds to build/screenshot.png and Escape ends it.
+# saved after about three seconds to build/screenshot.png and Escape ends it;
+# a failed demo or screenshot leaves none and exits non-zero.
 # With --web it builds the browser version instead and serves it (web/run_web.sh);
 # with --windows the Windows version, run under wine (windows/run_windows.sh).
 set -euo pipefail
@@ -21,8 +22,13 @@ esac
 source tools/common.sh
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${HEADLESS_PACKAGES[@]}"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)" --target particle-corvane
+mkdir -p build
+# Two runs at once would configure and build the same folder together.
+(
+  flock 9
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build -j"$(nproc)" --target particle-corvane
+) 9>build/.run.lock
 program="$PWD/build/particle-corvane"
 screenshot="$PWD/build/screenshot.png"
 
@@ -31,21 +37,31 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
 fi
 
 echo "No display found: running on a virtual X server."
-trap stop_xvfb EXIT
+# This run's picture, under a name of its own until it is complete: another run
+# in the same checkout neither deletes it nor sees half of it.
+shot=$(mktemp --suffix=.png "$PWD/build/.screenshot.XXXXXX")
+trap 'stop_xvfb; rm -f "$shot"' EXIT
 start_xvfb 640x480x24
-rm -f "$screenshot"
 (cd data && SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" exec "$program") &
 demo=$!
+taken=no
 # A screenshot is only taken of a running demo with its window on the screen.
 if find_demo_window "$demo" >/dev/null; then
   sleep 3
-  kill -0 "$demo" 2>/dev/null && import -window root "$screenshot"
+  if kill -0 "$demo" 2>/dev/null && import -window root "$shot" && [ -s "$shot" ]; then
+    taken=yes
+  fi
 fi
 status=0
 end_demo "$demo" || status=$?
-if [ "$status" -ne 0 ] || [ ! -s "$screenshot" ]; then
-  rm -f "$screenshot"
+if [ "$status" -ne 0 ]; then
   echo "The demo failed (exit status $status); no screenshot was saved." >&2
-  exit $((status == 0 ? 1 : status))
+  exit "$status"
 fi
+if [ "$taken" != yes ]; then
+  echo "The demo ran and ended normally, but the screenshot could not be taken." >&2
+  exit 1
+fi
+chmod 644 "$shot"  # as the other build outputs, not mktemp's private mode
+mv -f "$shot" "$screenshot"
 echo "Screenshot saved to $screenshot"

@@ -1,46 +1,91 @@
-# Installation into the GNU directories, and the Debian package CPack makes of
-# it. The program reads its data from the working directory, so it lives out of
-# PATH in libexec/, its data in share/, and a launcher in bin/ starts it in the
-# data folder.
+# Installation, and the Debian package CPack makes of it. The program reads its
+# data from the working directory, so it lives out of PATH in libexec/, its data
+# in a folder of its own, and a launcher starts it in the data folder.
+#
+# By default everything goes into the GNU directories (launcher in bin/, data in
+# share/particle-corvane/). CORVANE_GAMES_LAYOUT puts the launcher and the data
+# where Debian puts games (games/ and share/games/particle-corvane/), as the
+# package needs.
 include(GNUInstallDirs)
 
-set(CORVANE_DATA_DEST ${CMAKE_INSTALL_DATADIR}/particle-corvane)
+option(CORVANE_GAMES_LAYOUT "Install the launcher into games/ and the data into share/games/" OFF)
+if(CORVANE_GAMES_LAYOUT)
+  set(CORVANE_LAUNCHER_DEST games)
+  set(CORVANE_DATA_DEST ${CMAKE_INSTALL_DATADIR}/games/particle-corvane)
+else()
+  set(CORVANE_LAUNCHER_DEST ${CMAKE_INSTALL_BINDIR})
+  set(CORVANE_DATA_DEST ${CMAKE_INSTALL_DATADIR}/particle-corvane)
+endif()
 set(CORVANE_PROGRAM_DEST ${CMAKE_INSTALL_LIBEXECDIR}/particle-corvane)
+set(CORVANE_DOC_DEST ${CMAKE_INSTALL_DATAROOTDIR}/doc/particle-corvane)
+set(CORVANE_METAINFO_ID org.example.particle_corvane)
 
 install(TARGETS particle-corvane RUNTIME DESTINATION ${CORVANE_PROGRAM_DEST})
 install(FILES data/particleTGA.tga data/icon.bmp DESTINATION ${CORVANE_DATA_DEST})
 install(FILES packaging/particle-corvane.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES data/icon.png RENAME particle-corvane.png
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps)
+install(FILES packaging/${CORVANE_METAINFO_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(DIRECTORY data/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 
-# With relative install directories the launcher finds the other two from its
-# own place, so the tree works under whatever prefix `cmake --install --prefix`
-# or CPack chooses, and still works when moved. An absolute directory can only
-# be written in as it is.
-if(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_DATADIR}"
-   OR IS_ABSOLUTE "${CMAKE_INSTALL_LIBEXECDIR}")
-  set(LAUNCHER_DATA_DIR ${CMAKE_INSTALL_FULL_DATADIR}/particle-corvane)
-  set(LAUNCHER_PROGRAM ${CMAKE_INSTALL_FULL_LIBEXECDIR}/particle-corvane/particle-corvane)
+# The man page and the changelog, compressed as Debian wants them: at the
+# highest level and without a time stamp, so that every build gives the same
+# bytes. Made when the project is configured, so any target, or none, can be
+# built before installing.
+find_program(CORVANE_GZIP gzip REQUIRED)
+set(compressed ${CMAKE_CURRENT_BINARY_DIR}/compressed)
+configure_file(packaging/particle-corvane.6.in ${compressed}/particle-corvane.6 @ONLY)
+configure_file(packaging/changelog ${compressed}/changelog COPYONLY)
+execute_process(COMMAND ${CORVANE_GZIP} -9nf particle-corvane.6 changelog
+                WORKING_DIRECTORY ${compressed} COMMAND_ERROR_IS_FATAL ANY)
+install(FILES ${compressed}/particle-corvane.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${compressed}/changelog.gz packaging/copyright DESTINATION ${CORVANE_DOC_DEST})
+
+# The launcher. Every path written into it is a single-quoted shell word, so a
+# folder named with `$`, backquotes or quotes is taken literally and never runs
+# anything. With relative install directories it finds the other two from its
+# own place ($here), so the tree works under whatever prefix `cmake --install
+# --prefix` or CPack chooses, and still works when moved. An absolute directory
+# can only be written in as it is.
+function(corvane_shell_word out text)
+  string(REPLACE "'" "'\\''" quoted "${text}")
+  set(${out} "'${quoted}'" PARENT_SCOPE)
+endfunction()
+
+if(IS_ABSOLUTE "${CORVANE_LAUNCHER_DEST}" OR IS_ABSOLUTE "${CORVANE_DATA_DEST}"
+   OR IS_ABSOLUTE "${CORVANE_PROGRAM_DEST}")
+  foreach(dest LAUNCHER DATA PROGRAM)
+    if(IS_ABSOLUTE "${CORVANE_${dest}_DEST}")
+      set(full_${dest} ${CORVANE_${dest}_DEST})
+    else()
+      set(full_${dest} ${CMAKE_INSTALL_PREFIX}/${CORVANE_${dest}_DEST})
+    endif()
+  endforeach()
+  corvane_shell_word(LAUNCHER_DATA_DIR "${full_DATA}")
+  corvane_shell_word(LAUNCHER_PROGRAM "${full_PROGRAM}/particle-corvane")
 else()
-  file(RELATIVE_PATH to_data /${CMAKE_INSTALL_BINDIR} /${CORVANE_DATA_DEST})
-  file(RELATIVE_PATH to_program /${CMAKE_INSTALL_BINDIR} /${CORVANE_PROGRAM_DEST}/particle-corvane)
-  set(LAUNCHER_DATA_DIR "$here/${to_data}")
-  set(LAUNCHER_PROGRAM "$here/${to_program}")
+  file(RELATIVE_PATH to_data /${CORVANE_LAUNCHER_DEST} /${CORVANE_DATA_DEST})
+  file(RELATIVE_PATH to_program /${CORVANE_LAUNCHER_DEST} /${CORVANE_PROGRAM_DEST}/particle-corvane)
+  corvane_shell_word(to_data "${to_data}")
+  corvane_shell_word(to_program "${to_program}")
+  set(LAUNCHER_DATA_DIR "\"$here\"/${to_data}")
+  set(LAUNCHER_PROGRAM "\"$here\"/${to_program}")
 endif()
 configure_file(packaging/particle-corvane.sh.in launcher/particle-corvane @ONLY)
 install(PROGRAMS ${CMAKE_CURRENT_BINARY_DIR}/launcher/particle-corvane
-        DESTINATION ${CMAKE_INSTALL_BINDIR})
+        DESTINATION ${CORVANE_LAUNCHER_DEST})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME particle-corvane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "real-time particle system demonstration in OpenGL")
+# Debian shows this paragraph as it stands: lines stay under 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION
-  "Particle Corvane opens one 640 x 480 OpenGL window and animates four emitters of
-small glowing particles: a fire rising from the bottom, a fire falling from the
-top, a blue stream drifting up from the right edge and a green stream sinking
-from the left. Escape quits; g switches the green stream off and on.")
+  "Particle Corvane opens one 640 x 480 OpenGL window and animates four
+emitters of small glowing particles: a fire rising from the bottom, a fire
+falling from the top, a blue stream drifting up from the right edge and a
+green stream sinking from the left. Escape quits; g switches the green stream
+off and on.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

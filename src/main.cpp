@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "arguments.h"
 #include "main.h"
 #include "myCorvane.h"
 #include "pacing.h"
@@ -187,8 +188,9 @@ void Finish() {
 
 // Left out where the frame is linked into a benchmark, which has its own entry.
 #ifndef CORVANE_NO_ENTRY
-int main(int, char*[]) {
+int main(int argc, char* argv[]) {
   platform::PrepareProcess();  // before anything opens a file or allocates
+  if (const auto status = AnswerArguments(argc, argv)) return *status;  // no window for these
   bool done = false;
   if (InitSDL() != 0) return 1;
   InitGL();

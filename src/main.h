@@ -3,7 +3,7 @@
 // real-GL tests, which thereby use the demo's own window and GL state.
 #pragma once
 
-int InitSDL();         // window and context; 1, said and shut down, when there are none
-int InitGL();          // GL state, then the sprite and the four emitters
-void DrawGLScene();    // one frame, buffer swap included
-void ShutDownSDL();    // video first, then the rest of SDL
+int InitSDL();       // window and context; 1, said and shut down, when there are none
+int InitGL();        // GL state, then the sprite and the four emitters
+void DrawGLScene();  // one frame, buffer swap included
+void ShutDownSDL();  // video first, then the rest of SDL

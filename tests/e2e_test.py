@@ -23,6 +23,7 @@ PROGRAM = None
 DATA_DIR = None
 
 WIDTH, HEIGHT = 640, 480
+NOBODY = 65534
 NORMAL_START = "loadTGA succeeded.\n" + "Memory allocation finished.\n" * 4
 ALLOCATION_LINE = "Memory allocation finished.\n"
 
@@ -68,10 +69,11 @@ class Demo:
     """The program running in a folder of its own with the chosen data files.
 
     `prepare(workdir)` may add files of its own before the start; `stdout=None`
-    starts the program with its standard output closed."""
+    starts the program with its standard output closed; `unprivileged` starts it
+    as the user nobody when the tests run as root, whom file modes do not stop."""
 
     def __init__(self, test, files=("particleTGA.tga", "icon.bmp"), audio_driver="dummy",
-                 prepare=None, stdout=subprocess.PIPE):
+                 prepare=None, stdout=subprocess.PIPE, unprivileged=False):
         self.workdir = work_folder(test, files)
         if prepare:
             prepare(self.workdir)
@@ -87,10 +89,14 @@ class Demo:
         if audio_driver:
             env["SDL_AUDIODRIVER"] = audio_driver
         closed = stdout is None
+        user = {}
+        if unprivileged and os.geteuid() == 0:
+            os.chmod(self.workdir, 0o755)
+            user = dict(user=NOBODY, group=NOBODY, extra_groups=[])
         self.process = subprocess.Popen(
             [PROGRAM], cwd=self.workdir, env=env, text=True,
             stdout=subprocess.DEVNULL if closed else stdout, stderr=subprocess.PIPE,
-            preexec_fn=(lambda: os.close(1)) if closed else None)
+            preexec_fn=(lambda: os.close(1)) if closed else None, **user)
         test.addCleanup(self._kill)
         self.window = self._find_window("Particle Corvane")
 
@@ -317,6 +323,35 @@ class DemoTest(DemoAssertions):
         demo = Demo(self, files=("icon.bmp",), prepare=make_fifo)
         self.assertShowsStreamsThenQuits(demo, "Could not read file.\n" + ALLOCATION_LINE * 4)
 
+    def test_sprite_that_cannot_be_opened_is_not_called_missing(self):
+        def unreadable_sprite(workdir):
+            sprite = os.path.join(workdir, "particleTGA.tga")
+            shutil.copy(os.path.join(DATA_DIR, "particleTGA.tga"), sprite)
+            os.chmod(sprite, 0)
+        demo = Demo(self, files=("icon.bmp",), prepare=unreadable_sprite, unprivileged=True)
+        self.assertShowsStreamsThenQuits(demo, "Could not read file.\n" + ALLOCATION_LINE * 4)
+
+    def test_output_nobody_reads_any_more_changes_nothing(self):
+        # As with `particle-corvane | head -1`: the reader leaves after the first
+        # line, and the line that `g` writes when green comes back once ended
+        # the demo on the spot with SIGPIPE.
+        demo = Demo(self)
+        self.assertEqual(demo.process.stdout.readline(), "loadTGA succeeded.\n")
+        demo.process.stdout.close()
+        self.assertAllStreams(demo.wait_for_screen(streams_reached_their_areas))
+        demo.press("g")  # off: nothing is written
+        image = demo.wait_for_screen(lambda i: not lit(region(i, 0, 100, 250, 300)))
+        self.assertDark(image, (0, 100, 250, 300), "green stream switched off")
+        demo.press("g")  # on again, and the line goes nowhere
+        image = demo.wait_for_screen(lambda i: len(lit(region(i, 0, 200, 80, 280))) >= 5)
+        self.assertGreaterEqual(len(lit(region(image, 0, 200, 80, 280))), 5, "green is not back")
+        time.sleep(0.5)
+        self.assertIsNone(demo.process.poll(), "the demo ended")
+        self.assertAllStreams(demo.wait_for_screen(streams_reached_their_areas))
+        demo.press("Escape")
+        self.assertEqual(demo.process.wait(timeout=30), 0)
+        self.assertClean(0, demo.process.stderr.read())
+
     def test_sprite_larger_than_opengl_takes_is_refused_before_it_is_read(self):
         # A sparse file that really holds every pixel of a 16385 x 16384 x 32-bit
         # image: only OpenGL's largest texture side (16384 here) can refuse it,
@@ -457,6 +492,13 @@ class NoDisplayTest(unittest.TestCase):
     def test_sdl_that_cannot_start_says_why(self):
         # The driver named, but no server on the display: SDL itself fails to start.
         self.assertSaysWhy(SDL_VIDEODRIVER="x11", DISPLAY=f":{free_display_number()}")
+
+    def test_gl_driver_that_cannot_be_loaded_says_why(self):
+        # The X server then refuses the GL context with an X error, and Xlib's
+        # default handler once ended the program before it could say so.
+        xvfb = Xvfb()
+        self.addCleanup(xvfb.stop)
+        self.assertSaysWhy(DISPLAY=xvfb.name, LIBGL_DRIVERS_PATH="/nonexistent")
 
     def test_a_driver_the_user_chose_is_honoured(self):
         if SDL_IMPLEMENTATION != "compat":

@@ -8,8 +8,21 @@ RUN_PACKAGES=(libgl1-mesa-dri x11-utils)                  # running it: Mesa, xd
 HEADLESS_PACKAGES=(xvfb xdotool imagemagick)              # running it with no display
 PACKAGE_PACKAGES=(dpkg-dev file)                          # CPack's DEB generator (dpkg-shlibdeps)
 TEST_PACKAGES=(libgtest-dev libgmock-dev python3 python3-pil python3-xlib
-  clang libclang-rt-dev clang-format desktop-file-utils "${PACKAGE_PACKAGES[@]}")  # ./test.sh
+  clang libclang-rt-dev clang-format desktop-file-utils "${PACKAGE_PACKAGES[@]}"
+  lintian appstream mandoc librsvg2-bin)  # ./test.sh; the last four judge the package
 BENCH_PACKAGES=(libbenchmark-dev libgtest-dev python3)    # ./bench.sh
+
+# The CMake options of the Debian package's build, in DEBIAN_PACKAGE_OPTIONS:
+# Debian's places for games, and Debian's hardening flags as dpkg-buildflags
+# gives them (all of them, immediate binding included). C++ takes the
+# preprocessor flags (_FORTIFY_SOURCE) as well, which CMake has no variable for.
+# Run in the source folder: the flags map it away from debugging paths.
+debian_package_options() {
+  local flags="env DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get"
+  DEBIAN_PACKAGE_OPTIONS=(-DCORVANE_GAMES_LAYOUT=ON
+    "-DCMAKE_CXX_FLAGS=$($flags CPPFLAGS) $($flags CXXFLAGS)"
+    "-DCMAKE_EXE_LINKER_FLAGS=$($flags LDFLAGS)")
+}
 
 # Debian's own interpreter, the one python3-pil and python3-xlib are made for;
 # a python3 found earlier on PATH may lack them.

@@ -53,14 +53,23 @@ void KeepFreedHeap() {
 // ends the process when there is none; a demo nobody can see is no success.
 const char* const kWindowedDrivers[] = {"x11", "wayland", "kmsdrm", "dga", "fbcon", "directfb"};
 
-// The first X error seen while the video mode is set, as Xlib words it.
-std::string videoModeXError;
+// Xlib's default error handler prints the error and ends the process on the
+// spot. While the video mode is set, errors are recorded instead (a GL driver
+// that cannot be loaded makes the X server refuse the GL context), so that the
+// demo can say why it has no window; at any other time they go to Xlib's
+// default. The handler is installed before SDL starts: SDL chains its own to
+// whatever it finds, and SDL 2 under the compatibility layer puts back what it
+// found each time it restarts its video, which it does inside the mode set.
+XErrorHandler xlibDefault = nullptr;
+bool recordingXErrors = false;
+std::string firstXError;  // as Xlib words it
 
-int RecordXError(Display* display, XErrorEvent* error) {
-  if (videoModeXError.empty()) {
+int HandleXError(Display* display, XErrorEvent* error) {
+  if (!recordingXErrors) return xlibDefault(display, error);
+  if (firstXError.empty()) {
     char text[256] = "";
     XGetErrorText(display, error->error_code, text, sizeof text);
-    videoModeXError = text;
+    firstXError = text;
   }
   return 0;
 }
@@ -73,6 +82,7 @@ void PrepareProcess() {
   // Nobody may be reading the progress lines any more (`| head -1`); a failed
   // write then changes nothing, where SIGPIPE would end the demo without a word.
   signal(SIGPIPE, SIG_IGN);
+  xlibDefault = XSetErrorHandler(HandleXError);
 }
 
 // On failure SDL's error names the first windowed driver's reason, usually the
@@ -89,17 +99,13 @@ int StartVideo() {
   return -1;
 }
 
-// Xlib's default error handler ends the process on the spot, before the demo can
-// say why; a GL driver that cannot be loaded makes the X server refuse the GL
-// context that way. Errors are recorded instead while the mode is set, and the
-// first one fails it.
 SDL_Surface* SetGLVideoMode(int width, int height) {
-  videoModeXError.clear();
-  XErrorHandler previous = XSetErrorHandler(RecordXError);
+  firstXError.clear();
+  recordingXErrors = true;
   SDL_Surface* screen = SDL_SetVideoMode(width, height, 32, SDL_OPENGL);
-  XSetErrorHandler(previous);
-  if (screen != nullptr && !videoModeXError.empty()) {
-    SDL_SetError("X error while creating the OpenGL context: %s", videoModeXError.c_str());
+  recordingXErrors = false;
+  if (screen != nullptr && !firstXError.empty()) {
+    SDL_SetError("X error while creating the OpenGL context: %s", firstXError.c_str());
     return nullptr;
   }
   return screen;
