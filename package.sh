@@ -2,8 +2,10 @@
 # Installs what is missing, builds in Release in build-package/ and makes the
 # Debian package there with CPack. Install it with
 #   sudo apt-get install ./build-package/particle-corvane_*.deb
+# With --windows it makes the Windows zip instead (windows/package_windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
+[ "$*" = --windows ] && exec windows/package_windows.sh
 source tools/common.sh
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"

@@ -3,7 +3,8 @@
 # Without a display the demo runs on a virtual X server instead: a screenshot is
 # saved after about three seconds to build/screenshot.png and Escape ends it;
 # a failed demo or screenshot leaves none and exits non-zero.
-# With --web it builds the browser version instead and serves it (web/run_web.sh).
+# With --web it builds the browser version instead and serves it (web/run_web.sh);
+# with --windows the Windows version, run under wine (windows/run_windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -11,9 +12,10 @@ cd "$(dirname "$0")"
 case "$#:${1:-}" in
   0:) ;;
   1:--web) exec web/run_web.sh ;;
+  1:--windows) exec windows/run_windows.sh ;;
   *)
     echo "run.sh: unknown arguments: $*" >&2
-    echo "usage: ./run.sh [--web]" >&2
+    echo "usage: ./run.sh [--web | --windows]" >&2
     exit 2
     ;;
 esac

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test: the plain Release
 # build, the same tests on SDL 1.2's compatibility layer over SDL 2 and on a
-# build with AddressSanitizer and UBSan, a bounded fuzzing run of the TGA loader
-# and the browser build in headless Chromium; then a check that the code follows
-# .clang-format. Exits non-zero when anything fails.
+# build with AddressSanitizer and UBSan, a bounded fuzzing run of the TGA loader,
+# the browser build in headless Chromium and the Windows build under wine; then
+# a check that the code follows .clang-format. Exits non-zero when anything fails.
 set -uo pipefail
 cd "$(dirname "$0")"
 source tools/common.sh
@@ -46,6 +46,11 @@ echo "=== Browser build ==="
 started=$SECONDS
 web/test_web.sh || failed+=("Browser build")
 echo "=== Browser build: $((SECONDS - started)) s ==="
+
+echo "=== Windows build ==="
+started=$SECONDS
+windows/test_windows.sh || failed+=("Windows build")
+echo "=== Windows build: $((SECONDS - started)) s ==="
 
 echo "=== Code format ==="
 if ! find src tests fuzz bench tools web \( -name '*.cpp' -o -name '*.h' \) -print0 |

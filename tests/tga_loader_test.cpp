@@ -1,8 +1,11 @@
 // The TGA loader against files built byte by byte here and files written by
 // third-party encoders at test time. The recording GL double stands in for
 // OpenGL, so each case also shows which GL calls were made, if any.
+#ifdef _WIN32
+#include <windows.h>  // before GL/gl.h, which needs its calling conventions
+#include <psapi.h>
+#endif
 #include <GL/gl.h>
-#include <fcntl.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -103,11 +106,17 @@ struct RefusedCase {
 class RefusedTest : public testing::TestWithParam<RefusedCase> {};
 
 // Open file descriptors of this process, to show that a refused file was closed.
-// Probed number by number, which the browser build's C library answers too: a
-// file opened takes the lowest free number, well inside the range probed.
+// Probed number by number with dup, which every C library the tests are built
+// with answers (the browser's and Windows' too): a file opened takes the lowest
+// free number, well inside the range probed.
 size_t OpenFiles() {
   size_t open = 0;
-  for (int fd = 0; fd < 1024; ++fd) open += fcntl(fd, F_GETFD) != -1 ? 1 : 0;
+  for (int fd = 0; fd < 1024; ++fd) {
+    const int copy = dup(fd);
+    if (copy < 0) continue;
+    close(copy);
+    ++open;
+  }
   return open;
 }
 
@@ -205,7 +214,8 @@ TEST(TgaLoaderTest, MissingFileLeavesAZeroRecord) {
 TEST(TgaLoaderTest, ANameThatIsNoRegularFileIsNotRead) {
   std::vector<std::string> paths = {testing::TempDir()};
   const std::string fifo = TempPath("fifo");
-#ifndef __EMSCRIPTEN__  // the browser build's file system has no FIFO and no /dev/zero
+// The browser build's file system and Windows have no FIFO and no /dev/zero.
+#if !defined(__EMSCRIPTEN__) && !defined(_WIN32)
   std::remove(fifo.c_str());
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   paths.insert(paths.end(), {fifo, "/dev/zero"});
@@ -222,10 +232,15 @@ TEST(TgaLoaderTest, ANameThatIsNoRegularFileIsNotRead) {
 }
 
 // Address space reserved so far: the process's peak on Linux, the size of the
-// WebAssembly memory (which never shrinks) in the browser build.
+// WebAssembly memory (which never shrinks) in the browser build, the peak of
+// committed memory on Windows (its heap commits what it hands out).
 long VmPeakKiB() {
-#ifdef __EMSCRIPTEN__
+#if defined(__EMSCRIPTEN__)
   return static_cast<long>(__builtin_wasm_memory_size(0) * 64);
+#elif defined(_WIN32)
+  PROCESS_MEMORY_COUNTERS counters;
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return -1;
+  return static_cast<long>(counters.PeakPagefileUsage / 1024);
 #else
   std::ifstream status("/proc/self/status");
   std::string line;

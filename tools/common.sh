@@ -133,6 +133,12 @@ end_demo() {
   return "$status"
 }
 
+# The Windows build (windows/): the mingw-w64 cross compiler (its POSIX-threads
+# variant), what cross-builds SDL 1.2 from Debian's sources (dpkg-dev unpacks
+# them), and wine with the host's Mesa to run and test the result.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 make dpkg-dev
+  wine wine64 libgl1-mesa-dri xvfb xdotool imagemagick)
+
 # The browser build (Emscripten) and its tests in headless Chromium. node and
 # npm come from Debian unless the machine already has them from elsewhere;
 # googletest holds the GoogleTest sources that the unit tests are built with.

@@ -8,10 +8,22 @@
 #include <cstdio>
 #include <iostream>
 
+namespace {
+
+int OpenNullDevice() {
+#ifdef _WIN32
+  return open("NUL", O_WRONLY);
+#else
+  return open("/dev/null", O_WRONLY | O_CLOEXEC);
+#endif
+}
+
+}  // namespace
+
 QuietStdout::QuietStdout() : saved_(-1) {
   std::cout.flush();
   std::fflush(stdout);
-  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const int null = OpenNullDevice();
   if (null < 0) return;
   saved_ = dup(1);
   dup2(null, 1);

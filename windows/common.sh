@@ -1,0 +1,94 @@
+# Shared by the Windows scripts, sourced after tools/common.sh: SDL 1.2 for
+# 64-bit Windows and the configuration of the Windows build against it.
+#
+# SDL is cross-built with mingw-w64 from the sources of Debian's own SDL 1.2
+# package (Debian ships no SDL 1.2 for mingw). The build takes minutes, so it
+# is kept outside the build trees, one prefix per source version, and reused:
+#   prefix=$(ensure_windows_sdl)   # then -DCMAKE_PREFIX_PATH=$prefix
+# The prefix holds bin/SDL.dll, the headers and import libraries, and
+# share/doc/SDL/ with SDL's licence and the version its sources came from.
+
+WINDOWS_SDL_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/particle-corvane/sdl-mingw"
+WINDOWS_SDL_HOST=x86_64-w64-mingw32
+
+# The version of the libsdl1.2 sources that Debian serves, from the deb-src
+# package lists; empty when there are none.
+windows_sdl_source_version() {
+  apt-cache showsrc libsdl1.2 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -n 1
+}
+
+# apt-get source needs source package lists. When the machine has none, a
+# deb-src entry is added for each deb entry of the Debian sources file: the same
+# registry, suites and components.
+ensure_deb_src() {
+  [ -n "$(windows_sdl_source_version)" ] && return 0
+  local binary=/etc/apt/sources.list.d/debian.sources
+  local source=/etc/apt/sources.list.d/particle-corvane-src.sources
+  if [ ! -f "$binary" ]; then
+    echo "No $binary to derive a deb-src entry from" >&2
+    return 1
+  fi
+  sed 's/^Types: deb$/Types: deb-src/' "$binary" | as_root tee "$source" >/dev/null
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null || return 1
+  [ -n "$(windows_sdl_source_version)" ]
+}
+
+# Unpacks Debian's sources into a scratch folder, configures them for the mingw
+# host and installs into a staging copy of PREFIX, which replaces PREFIX only
+# once everything is in place: an interrupted build never counts as cached.
+build_windows_sdl() {
+  local prefix=$1 version=$2 work
+  work=$(mktemp -d)
+  chmod 755 "$work"  # apt's download user writes into it
+  (
+    set -e
+    cd "$work"
+    exec 3>&2 2>"$work/unpack.log"
+    apt-get source -q --download-only libsdl1.2="$version" >/dev/null ||
+      { cat "$work/unpack.log" >&3; exit 1; }
+    dpkg-source -x libsdl1.2_*.dsc src >/dev/null || { cat "$work/unpack.log" >&3; exit 1; }
+    exec 2>&3
+    cd src
+    ./configure --host="$WINDOWS_SDL_HOST" --prefix="$prefix" --disable-static \
+      >"$work/configure.log" 2>&1 || { tail -n 30 "$work/configure.log" >&2; exit 1; }
+    make -j"$(nproc)" >"$work/make.log" 2>&1 || { tail -n 30 "$work/make.log" >&2; exit 1; }
+    make install DESTDIR="$work/stage" >"$work/install.log" 2>&1 ||
+      { tail -n 30 "$work/install.log" >&2; exit 1; }
+    # Its debugging symbols would make up four fifths of the zip.
+    "$WINDOWS_SDL_HOST-strip" --strip-unneeded "$work/stage$prefix/bin/SDL.dll"
+    mkdir -p "$work/stage$prefix/share/doc/SDL"
+    cp COPYING "$work/stage$prefix/share/doc/SDL/COPYING.txt"
+    echo "$version" >"$work/stage$prefix/share/doc/SDL/debian-source-version.txt"
+    test -f "$work/stage$prefix/bin/SDL.dll"
+    rm -rf "$prefix"
+    mkdir -p "$(dirname "$prefix")"
+    mv "$work/stage$prefix" "$prefix"
+  )
+  local status=$?
+  rm -rf "$work"
+  return $status
+}
+
+# Prints the prefix of the cross-built SDL, building it first when the cache
+# lacks the version Debian serves now.
+ensure_windows_sdl() {
+  ensure_deb_src || return 1
+  local version prefix
+  version=$(windows_sdl_source_version)
+  prefix="$WINDOWS_SDL_CACHE/$version"
+  if [ ! -f "$prefix/bin/SDL.dll" ]; then
+    echo "Cross-building SDL $version for Windows into $prefix (a few minutes, once)" >&2
+    build_windows_sdl "$prefix" "$version" || return 1
+  fi
+  echo "$prefix"
+}
+
+# Configures the Windows build in DIR (extra cmake options after it) against the
+# cross-built SDL, whose prefix goes in $WINDOWS_SDL_PREFIX.
+configure_windows_build() {
+  local dir=$1
+  shift
+  WINDOWS_SDL_PREFIX=$(ensure_windows_sdl) || return 1
+  cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_PREFIX_PATH="$WINDOWS_SDL_PREFIX" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+}

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# ./run.sh --windows: installs what is missing, builds the Windows program in
+# build-windows/ and runs it there under wine, in the folder that also holds
+# SDL.dll and the data files, as a double-click on the unpacked zip would. Its
+# output lines are in build-windows/stdout.txt. Without a display it runs on a
+# virtual X server: a screenshot of the window is saved after about three
+# seconds to build-windows/screenshot.png and Escape ends it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source tools/common.sh
+source windows/common.sh
+
+ensure_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
+configure_windows_build build-windows
+cmake --build build-windows -j"$(nproc)" --target particle-corvane
+cd build-windows
+screenshot="$PWD/screenshot.png"
+
+# The output lines, once the program has ended.
+show_output() {
+  if [ -s stdout.txt ]; then
+    echo "Its output (build-windows/stdout.txt):"
+    tr -d '\r' <stdout.txt | sed 's/^/  /'
+  fi
+}
+
+if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+  status=0
+  ../windows/wine.sh particle-corvane.exe || status=$?
+  show_output
+  exit "$status"
+fi
+
+echo "No display found: running under wine on a virtual X server."
+# wine's own processes on the virtual display end before it does.
+trap 'timeout 30 ../windows/wine.sh wineserver -w || ../windows/wine.sh wineserver -k; stop_xvfb' EXIT
+start_xvfb 1024x768x24
+rm -f "$screenshot"
+../windows/wine.sh particle-corvane.exe &
+demo=$!
+# wine puts the 640 x 480 client area inside a frame of its own: the picture is
+# of the client area alone.
+if window=$(find_demo_window "$demo"); then
+  sleep 3
+  client=$(xwininfo -children -id "$window" | awk '/ 640x480\+/ {print $1; exit}')
+  kill -0 "$demo" 2>/dev/null && import -window "${client:-$window}" "$screenshot"
+fi
+status=0
+end_demo "$demo" || status=$?
+show_output
+if [ "$status" -ne 0 ] || [ ! -s "$screenshot" ]; then
+  rm -f "$screenshot"
+  echo "The demo failed (exit status $status); no screenshot was saved." >&2
+  exit $((status == 0 ? 1 : status))
+fi
+echo "Screenshot saved to $screenshot"
