@@ -5,10 +5,18 @@
 # With --windows it makes the Windows zip instead (windows/package_windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")"
-[ "$*" = --windows ] && exec windows/package_windows.sh
+case "$#:${1:-}" in
+  0:) ;;
+  1:--windows) exec windows/package_windows.sh ;;
+  *)
+    echo "package.sh: unknown arguments: $*" >&2
+    echo "usage: ./package.sh [--windows]" >&2
+    exit 2
+    ;;
+esac
 source tools/common.sh
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
 cmake --preset package >/dev/null  # Debian's layout and hardening flags
-cmake --build build-package -j"$(nproc)" --target particle-corvane
+cmake --build --preset package -j"$(nproc)" --target particle-corvane
 (cd build-package && cpack -G DEB)

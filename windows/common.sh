@@ -83,12 +83,11 @@ ensure_windows_sdl() {
   echo "$prefix"
 }
 
-# Configures the Windows build in DIR (extra cmake options after it) against the
-# cross-built SDL, whose prefix goes in $WINDOWS_SDL_PREFIX.
+# Configures build-windows/ with the `windows` preset (extra cmake options as
+# arguments) against the cross-built SDL, whose prefix the preset takes from
+# $WINDOWS_SDL_PREFIX.
 configure_windows_build() {
-  local dir=$1
-  shift
   WINDOWS_SDL_PREFIX=$(ensure_windows_sdl) || return 1
-  cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_PREFIX_PATH="$WINDOWS_SDL_PREFIX" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+  export WINDOWS_SDL_PREFIX
+  cmake --preset windows "$@" >/dev/null
 }

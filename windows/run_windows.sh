@@ -11,8 +11,8 @@ source tools/common.sh
 source windows/common.sh
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
-configure_windows_build build-windows
-cmake --build build-windows -j"$(nproc)" --target particle-corvane
+configure_windows_build
+cmake --build --preset windows -j"$(nproc)" --target particle-corvane
 cd build-windows
 screenshot="$PWD/screenshot.png"
 

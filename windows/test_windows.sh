@@ -27,19 +27,18 @@ ensure_windows_sdl >/dev/null || exit 1
 sdl=$(elapsed "$mark")
 
 mark=$(now)
-configure_windows_build build-windows -DBUILD_TESTING=ON -DPython3_EXECUTABLE="$TEST_PYTHON" &&
-  cmake --build build-windows -j"$(nproc)" || exit 1
+configure_windows_build -DBUILD_TESTING=ON -DPython3_EXECUTABLE="$TEST_PYTHON" &&
+  cmake --build --preset windows -j"$(nproc)" || exit 1
 built=$(elapsed "$mark")
 
 mark=$(now)
 status=0
-ctest --test-dir build-windows -j"$(nproc)" --output-on-failure || status=1
+ctest --preset windows -j"$(nproc)" || status=1
 
 # The same frames on both builds: the Linux frame dump comes from build/. The
 # Windows one writes CR LF line ends, which are not what is compared.
 [ -f build/CMakeCache.txt ] ||
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
-    -DPython3_EXECUTABLE="$TEST_PYTHON" >/dev/null
+  cmake --preset release -DBUILD_TESTING=ON -DPython3_EXECUTABLE="$TEST_PYTHON" >/dev/null
 cmake --build build --target frame_dump >/dev/null || status=1
 for frame in 1 100 1000; do
   linux=build-windows/frame$frame.linux.txt windows=build-windows/frame$frame.windows.txt

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <string>
 
+#include "desktop_video.h"
 #include "platform.h"
 
 #ifdef __GLIBC__
@@ -85,18 +86,8 @@ void PrepareProcess() {
   xlibDefault = XSetErrorHandler(HandleXError);
 }
 
-// On failure SDL's error names the first windowed driver's reason, usually the
-// most telling one.
 int StartVideo() {
-  const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
-  if (chosen != nullptr && *chosen != '\0') return SDL_VideoInit(chosen, 0);
-  std::string firstError;
-  for (const char* driver : kWindowedDrivers) {
-    if (SDL_VideoInit(driver, 0) == 0) return 0;
-    if (firstError.empty()) firstError = SDL_GetError();
-  }
-  SDL_SetError("%s", firstError.c_str());
-  return -1;
+  return StartFirstVideoDriver(kWindowedDrivers);
 }
 
 SDL_Surface* SetGLVideoMode(int width, int height) {
