@@ -9,6 +9,21 @@ set(CORVANE_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
 # Every test runs with no sound device asked for and a fixed working folder.
 set(CORVANE_TEST_ENVIRONMENT SDL_AUDIODRIVER=dummy)
 
+# corvane_list_cases(SCRIPT VAR): the test cases a Python test module lists with
+# --list, one a line, as a list in VAR; the build is configured again when the
+# module changes, so that a new case cannot be left out.
+function(corvane_list_cases script var)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script})
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${script} --list
+                  OUTPUT_VARIABLE cases RESULT_VARIABLE listed)
+  if(NOT listed EQUAL 0)
+    message(FATAL_ERROR "Could not list the test cases of ${script}")
+  endif()
+  string(REGEX REPLACE "\n$" "" cases "${cases}")
+  string(REPLACE "\n" ";" cases "${cases}")
+  set(${var} ${cases} PARENT_SCOPE)
+endfunction()
+
 # corvane_add_test(NAME COMMAND cmd... [XVFB] [TIMEOUT s] [WORKING_DIRECTORY dir]
 #                  [LABELS ...] [ENVIRONMENT ...] [FIXTURES_REQUIRED ...])
 # XVFB runs the command with DISPLAY on a private virtual X server of its own.

@@ -63,6 +63,21 @@ start_launcher() {
   demo=$!
 }
 
+# Starts the launcher on a private Xvfb, ends the demo with Escape and fails
+# unless it exited 0 having loaded the sprite, which it finds only in the data
+# folder the launcher went into.
+launcher_runs_the_demo() {
+  start_xvfb 640x480x24
+  start_launcher
+  local status=0
+  end_demo "$demo" || status=$?
+  demo=
+  [ "$status" -eq 0 ] ||
+    fail "launcher exited $status; output: $(cat "$work/out" "$work/err")"
+  grep -qx 'loadTGA succeeded.' "$work/out" ||
+    fail "sprite not loaded from the data folder; output: $(cat "$work/out" "$work/err")"
+}
+
 # The version CMake's project() gives.
 project_version() {
   sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt"
@@ -158,14 +173,7 @@ test_tree() {
   [ "$direct" -ne 0 ] && [ "$launched" -eq "$direct" ] ||
     fail "without OpenGL: program exited $direct, launcher $launched"
 
-  start_xvfb 640x480x24
-  start_launcher
-  local status=0
-  end_demo "$demo" || status=$?
-  demo=
-  [ "$status" -eq 0 ] ||
-    fail "launcher exited $status; output: $(cat "$work/out" "$work/err")"
-  grep -qx 'loadTGA succeeded.' "$work/out" || fail "sprite not loaded; output: $(cat "$work/out")"
+  launcher_runs_the_demo
 }
 
 # The package as ./package.sh makes it, with the `package` preset (Debian's
@@ -249,15 +257,7 @@ test_quoting() {
   export PATH="$prefix/bin:$PATH"
 
   # The sprite loads only when the launcher went into the folder named.
-  start_xvfb 640x480x24
-  start_launcher
-  local status=0
-  end_demo "$demo" || status=$?
-  demo=
-  [ "$status" -eq 0 ] ||
-    fail "launcher exited $status; output: $(cat "$work/out" "$work/err")"
-  grep -qx 'loadTGA succeeded.' "$work/out" ||
-    fail "sprite not loaded from the data folder; output: $(cat "$work/out" "$work/err")"
+  launcher_runs_the_demo
   local ran
   ran=$(find "$work" -name ran-by-launcher)
   [ -z "$ran" ] || fail "the launcher ran a command from its data folder's name: $ran"

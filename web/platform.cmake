@@ -9,14 +9,7 @@ add_library(OpenGL::GL INTERFACE IMPORTED)
 # that is not Debian's own does not look there.
 set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 
-# GoogleTest for the target, built from the sources of Debian's googletest
-# package: the installed libraries are the host's.
-if(BUILD_TESTING)
-  set(CORVANE_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest's sources")
-  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  add_subdirectory(${CORVANE_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-endif()
+include(${PROJECT_SOURCE_DIR}/cmake/GTestFromSources.cmake)  # the host's would not link
 
 # emcmake hands CMake "node --experimental-wasm-threads" to run what it builds
 # (the unit tests); newer node refuses that option, and nothing here uses threads.

@@ -24,14 +24,7 @@ if(BUILD_TESTING)
   set_tests_properties(windows.zip PROPERTIES FIXTURES_SETUP windows_zip)
 
   set(WINE_E2E ${CMAKE_CURRENT_LIST_DIR}/wine_e2e.py)
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${WINE_E2E})
-  execute_process(COMMAND ${Python3_EXECUTABLE} ${WINE_E2E} --list
-                  OUTPUT_VARIABLE WINE_CASES RESULT_VARIABLE listed)
-  if(NOT listed EQUAL 0)
-    message(FATAL_ERROR "Could not list the cases of ${WINE_E2E}")
-  endif()
-  string(REGEX REPLACE "\n$" "" WINE_CASES "${WINE_CASES}")
-  string(REPLACE "\n" ";" WINE_CASES "${WINE_CASES}")
+  corvane_list_cases(${WINE_E2E} WINE_CASES)
   foreach(case IN LISTS WINE_CASES)
     corvane_add_test(wine.${case} TIMEOUT 300 LABELS wine FIXTURES_REQUIRED windows_zip
       COMMAND ${Python3_EXECUTABLE} ${WINE_E2E} ${WINDOWS_ZIP} ${case}
