@@ -5,6 +5,7 @@ by X events and judged by what it prints, how it exits and what it shows.
 Run by CTest with the program's path and the data folder as arguments:
     e2e_test.py PROGRAM DATA_DIR [unittest options]
 """
+import ctypes
 import os
 import shutil
 import signal
@@ -23,7 +24,6 @@ PROGRAM = None
 DATA_DIR = None
 
 WIDTH, HEIGHT = 640, 480
-NOBODY = 65534
 NORMAL_START = "loadTGA succeeded.\n" + "Memory allocation finished.\n" * 4
 ALLOCATION_LINE = "Memory allocation finished.\n"
 
@@ -56,6 +56,17 @@ class Xvfb:
             self.process.wait(timeout=10)
 
 
+def drop_file_mode_override():
+    """Takes CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH out of this process's
+    capability bounding set, so that the root program it then runs is held to
+    file modes like any other user; run between fork and exec."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    pr_capbset_drop, cap_dac_override, cap_dac_read_search = 24, 1, 2
+    for capability in (cap_dac_override, cap_dac_read_search):
+        if libc.prctl(pr_capbset_drop, capability, 0, 0, 0) != 0:
+            raise OSError(ctypes.get_errno(), "prctl(PR_CAPBSET_DROP)")
+
+
 def work_folder(test, files):
     """A temporary working directory holding the named files of the data folder."""
     workdir = tempfile.mkdtemp(prefix="corvane_e2e_")
@@ -70,7 +81,7 @@ class Demo:
 
     `prepare(workdir)` may add files of its own before the start; `stdout=None`
     starts the program with its standard output closed; `unprivileged` starts it
-    as the user nobody when the tests run as root, whom file modes do not stop."""
+    without root's power to pass over file modes, when the tests run as root."""
 
     def __init__(self, test, files=("particleTGA.tga", "icon.bmp"), audio_driver="dummy",
                  prepare=None, stdout=subprocess.PIPE, unprivileged=False):
@@ -89,14 +100,15 @@ class Demo:
         if audio_driver:
             env["SDL_AUDIODRIVER"] = audio_driver
         closed = stdout is None
-        user = {}
-        if unprivileged and os.geteuid() == 0:
-            os.chmod(self.workdir, 0o755)
-            user = dict(user=NOBODY, group=NOBODY, extra_groups=[])
+        before_exec = None
+        if closed:
+            before_exec = lambda: os.close(1)
+        elif unprivileged and os.geteuid() == 0:
+            before_exec = drop_file_mode_override
         self.process = subprocess.Popen(
             [PROGRAM], cwd=self.workdir, env=env, text=True,
             stdout=subprocess.DEVNULL if closed else stdout, stderr=subprocess.PIPE,
-            preexec_fn=(lambda: os.close(1)) if closed else None, **user)
+            preexec_fn=before_exec)
         test.addCleanup(self._kill)
         self.window = self._find_window("Particle Corvane")
 
