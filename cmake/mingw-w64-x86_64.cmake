@@ -1,6 +1,5 @@
-# Cross-building for 64-bit Windows with Debian's mingw-w64 compilers:
-#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-#         -DCMAKE_PREFIX_PATH=<SDL prefix>
+# Cross-building for 64-bit Windows with Debian's mingw-w64 compilers, through
+# the `windows` preset (CMAKE_PREFIX_PATH: the SDL prefix in $WINDOWS_SDL_PREFIX).
 # Libraries and headers are looked up only in the mingw root and in the given
 # prefixes (windows/common.sh makes the SDL one); programs are the build machine's.
 set(CMAKE_SYSTEM_NAME Windows)

@@ -16,6 +16,23 @@ BENCH_PACKAGES=(libbenchmark-dev libgtest-dev python3)    # ./bench.sh
 # a python3 found earlier on PATH may lack them.
 TEST_PYTHON=/usr/bin/python3
 
+# Timing the steps of a test script: `started=$(now)`, later `$(elapsed "$started")`
+# gives the seconds since, with one decimal.
+now() { date +%s%N; }
+elapsed() {
+  local ms=$((($(now) - $1) / 1000000))
+  echo "$((ms / 1000)).$((ms % 1000 / 100))"
+}
+
+# The desktop build's frame dump (build/tests/frame_dump), which the browser and
+# the Windows steps compare their own with; build/ is configured if it is not yet.
+build_desktop_frame_dump() {
+  [ -f build/CMakeCache.txt ] ||
+    cmake --preset release -DBUILD_TESTING=ON -DPython3_EXECUTABLE="$TEST_PYTHON" >/dev/null ||
+    return 1
+  cmake --build build --target frame_dump >/dev/null
+}
+
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }

@@ -9,13 +9,6 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 source tools/common.sh
 
-now() { date +%s%N; }
-# Seconds since the `now` reading given, with one decimal.
-elapsed() {
-  local ms=$((($(now) - $1) / 1000000))
-  echo "$((ms / 1000)).$((ms % 1000 / 100))"
-}
-
 started=$(now)
 ensure_packages "${TEST_PACKAGES[@]}" && ensure_web_tools || exit 1
 installed=$(elapsed "$started")
@@ -30,9 +23,7 @@ status=0
 ctest --preset web -j"$(nproc)" || status=1
 
 # The same frames on both builds: the desktop's frame dump comes from build/.
-[ -f build/CMakeCache.txt ] ||
-  cmake --preset release -DBUILD_TESTING=ON -DPython3_EXECUTABLE="$TEST_PYTHON" >/dev/null
-if cmake --build build --target frame_dump >/dev/null &&
+if build_desktop_frame_dump &&
    build/tests/frame_dump >build/frame100.txt &&
    node build-web/tests/frame_dump.js >build-web/frame100.txt &&
    diff build/frame100.txt build-web/frame100.txt >build-web/frame_diff.txt; then

@@ -91,3 +91,11 @@ configure_windows_build() {
   export WINDOWS_SDL_PREFIX
   cmake --preset windows "$@" >/dev/null
 }
+
+# Installs what is missing and builds the Windows program in Release in
+# build-windows/, SDL.dll and the data files beside it.
+build_windows_program() {
+  ensure_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" &&
+    configure_windows_build &&
+    cmake --build --preset windows -j"$(nproc)" --target particle-corvane
+}

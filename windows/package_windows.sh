@@ -7,9 +7,7 @@ cd "$(dirname "$0")/.."
 source tools/common.sh
 source windows/common.sh
 
-ensure_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
-configure_windows_build
-cmake --build --preset windows -j"$(nproc)" --target particle-corvane
+build_windows_program
 (cd build-windows && cpack -G ZIP -B "$PWD" >/dev/null)
 zip=$(ls build-windows/particle-corvane-*-win64.zip)
 echo "Windows zip: $zip ($(du -k "$zip" | cut -f1) KiB)"

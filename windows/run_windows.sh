@@ -10,9 +10,7 @@ cd "$(dirname "$0")/.."
 source tools/common.sh
 source windows/common.sh
 
-ensure_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
-configure_windows_build
-cmake --build --preset windows -j"$(nproc)" --target particle-corvane
+build_windows_program
 cd build-windows
 screenshot="$PWD/screenshot.png"
 

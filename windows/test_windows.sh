@@ -10,13 +10,6 @@ cd "$(dirname "$0")/.."
 source tools/common.sh
 source windows/common.sh
 
-now() { date +%s%N; }
-# Seconds since the `now` reading given, with one decimal.
-elapsed() {
-  local ms=$((($(now) - $1) / 1000000))
-  echo "$((ms / 1000)).$((ms % 1000 / 100))"
-}
-
 started=$(now)
 ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${HEADLESS_PACKAGES[@]}" \
   "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}" || exit 1
@@ -37,9 +30,7 @@ ctest --preset windows -j"$(nproc)" || status=1
 
 # The same frames on both builds: the Linux frame dump comes from build/. The
 # Windows one writes CR LF line ends, which are not what is compared.
-[ -f build/CMakeCache.txt ] ||
-  cmake --preset release -DBUILD_TESTING=ON -DPython3_EXECUTABLE="$TEST_PYTHON" >/dev/null
-cmake --build build --target frame_dump >/dev/null || status=1
+build_desktop_frame_dump || status=1
 for frame in 1 100 1000; do
   linux=build-windows/frame$frame.linux.txt windows=build-windows/frame$frame.windows.txt
   if build/tests/frame_dump "$frame" >"$linux" &&
