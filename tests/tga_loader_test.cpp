@@ -35,10 +35,6 @@ Header With(void (*change)(Header&)) {
 
 const Bytes kPixels2x1 = {1, 2, 3, 4, 5, 6};
 
-std::string TempPath(const std::string& name) {
-  return testing::TempDir() + "corvane_" + name + ".tga";
-}
-
 std::string WriteFile(const std::string& name, const Bytes& bytes) {
   return WriteTempFile(name, bytes);
 }
@@ -202,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TgaLoaderTest, MissingFileLeavesAZeroRecord) {
   TextureImage image{};
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(loadTGA(&image, TempPath("does_not_exist").c_str()));
+  EXPECT_FALSE(loadTGA(&image, TempTgaPath("does_not_exist").c_str()));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "File does not exist.\n");
   EXPECT_EQ(image.textureId, 0u);
   EXPECT_EQ(image.pixels, nullptr);
@@ -213,7 +209,7 @@ TEST(TgaLoaderTest, MissingFileLeavesAZeroRecord) {
 // without a writer would hang it, and the test with it.
 TEST(TgaLoaderTest, ANameThatIsNoRegularFileIsNotRead) {
   std::vector<std::string> paths = {testing::TempDir()};
-  const std::string fifo = TempPath("fifo");
+  const std::string fifo = TempTgaPath("fifo");
 // The browser build's file system and Windows have no FIFO and no /dev/zero.
 #if !defined(__EMSCRIPTEN__) && !defined(_WIN32)
   std::remove(fifo.c_str());

@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,8 +28,15 @@ Bytes Tga(const TgaHeader& h, const Bytes& data) {
   return out;
 }
 
+// CTest runs each case as its own process, several at once, so a case that
+// shares a name with one in another process would read the other's half-written
+// file: the pid keeps their files apart.
+std::string TempTgaPath(const std::string& name) {
+  return testing::TempDir() + "corvane_" + std::to_string(getpid()) + "_" + name + ".tga";
+}
+
 std::string WriteTempFile(const std::string& name, const Bytes& bytes) {
-  const std::string path = testing::TempDir() + "corvane_" + name + ".tga";
+  const std::string path = TempTgaPath(name);
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));

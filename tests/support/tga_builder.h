@@ -21,6 +21,8 @@ struct TgaHeader {
 // The header (little-endian, as the format has it) followed by `data` as it stands.
 Bytes Tga(const TgaHeader& header, const Bytes& data);
 
-// Writes `bytes` to a file named after `name` in the test's temporary folder and
-// returns its path.
+// A scratch .tga path in the test's temporary folder, of this test process alone.
+std::string TempTgaPath(const std::string& name);
+
+// Writes `bytes` to TempTgaPath(name) and returns that path.
 std::string WriteTempFile(const std::string& name, const Bytes& bytes);
