@@ -37,31 +37,8 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
 fi
 
 echo "No display found: running on a virtual X server."
-# This run's picture, under a name of its own until it is complete: another run
-# in the same checkout neither deletes it nor sees half of it.
 shot=$(mktemp --suffix=.png "$PWD/build/.screenshot.XXXXXX")
 trap 'stop_xvfb; rm -f "$shot"' EXIT
 start_xvfb 640x480x24
 (cd data && SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" exec "$program") &
-demo=$!
-taken=no
-# A screenshot is only taken of a running demo with its window on the screen.
-if find_demo_window "$demo" >/dev/null; then
-  sleep 3
-  if kill -0 "$demo" 2>/dev/null && import -window root "$shot" && [ -s "$shot" ]; then
-    taken=yes
-  fi
-fi
-status=0
-end_demo "$demo" || status=$?
-if [ "$status" -ne 0 ]; then
-  echo "The demo failed (exit status $status); no screenshot was saved." >&2
-  exit "$status"
-fi
-if [ "$taken" != yes ]; then
-  echo "The demo ran and ended normally, but the screenshot could not be taken." >&2
-  exit 1
-fi
-chmod 644 "$shot"  # as the other build outputs, not mktemp's private mode
-mv -f "$shot" "$screenshot"
-echo "Screenshot saved to $screenshot"
+screenshot_demo $! "$shot" "$screenshot"

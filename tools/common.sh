@@ -150,6 +150,39 @@ end_demo() {
   return "$status"
 }
 
+# The picture a run without a display leaves of the demo on the virtual X server:
+#   screenshot_demo PID SHOT SCREENSHOT [CAPTURE]
+# Once the window of the demo running as process PID is up, waits three seconds,
+# has `CAPTURE WINDOW FILE` take the picture into SHOT (by default the whole
+# screen), then ends the demo with Escape. Only when the demo ended with status 0
+# and the picture was taken does SHOT become SCREENSHOT; otherwise it says which
+# of the two failed and returns non-zero. SHOT is the caller's own temporary file
+# (the caller removes it if the run is interrupted), so another run in the same
+# folder neither deletes this run's picture nor sees half of it.
+capture_screen() { import -window root "$2"; }
+
+screenshot_demo() {
+  local demo=$1 shot=$2 screenshot=$3 capture=${4:-capture_screen} window taken=no status=0
+  if window=$(find_demo_window "$demo"); then
+    sleep 3
+    if kill -0 "$demo" 2>/dev/null && "$capture" "$window" "$shot" && [ -s "$shot" ]; then
+      taken=yes
+    fi
+  fi
+  end_demo "$demo" || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "The demo failed (exit status $status); no screenshot was saved." >&2
+    return "$status"
+  fi
+  if [ "$taken" != yes ]; then
+    echo "The demo ran and ended normally, but the screenshot could not be taken." >&2
+    return 1
+  fi
+  chmod 644 "$shot"  # as the other build outputs, not mktemp's private mode
+  mv -f "$shot" "$screenshot"
+  echo "Screenshot saved to $screenshot"
+}
+
 # The Windows build (windows/): the mingw-w64 cross compiler (its POSIX-threads
 # variant), what cross-builds SDL 1.2 from Debian's sources (dpkg-dev unpacks
 # them), and wine with the host's Mesa to run and test the result.

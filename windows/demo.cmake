@@ -10,7 +10,6 @@ add_custom_command(TARGET particle-corvane POST_BUILD
           ${PROJECT_SOURCE_DIR}/data/particleTGA.tga ${PROJECT_SOURCE_DIR}/data/icon.bmp
           ${CORVANE_SDL_DLL} $<TARGET_FILE_DIR:particle-corvane>)
 
-
 # The zip, made by CPack as package.sh makes it, and the end-to-end tests of
 # the program in it under wine, one CTest entry for each case the script lists.
 # They share a wine prefix of this build folder's own and end its wine server

@@ -4,7 +4,7 @@
 
 # FindSDL would hand SDL's main wrapper (SDLmain, with WinMain) to everything
 # that links SDL, the test programs with their own main included; only the demo
-# gets it (windows/CMakeLists.txt).
+# gets it (windows/demo.cmake).
 set(SDL_BUILDING_LIBRARY ON)
 find_package(SDL REQUIRED)
 set_target_properties(SDL::SDL PROPERTIES INTERFACE_LINK_LIBRARIES "${SDL_LIBRARY_TEMP}")

@@ -22,6 +22,14 @@ show_output() {
   fi
 }
 
+# wine puts the 640 x 480 client area inside a frame of its own: the picture is
+# of the client area alone.
+capture_client_area() {
+  local client
+  client=$(xwininfo -children -id "$1" | awk '/ 640x480\+/ {print $1; exit}')
+  import -window "${client:-$1}" "$2"
+}
+
 if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
   status=0
   ../windows/wine.sh particle-corvane.exe || status=$?
@@ -30,25 +38,12 @@ if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
 fi
 
 echo "No display found: running under wine on a virtual X server."
+shot=$(mktemp --suffix=.png "$PWD/.screenshot.XXXXXX")
 # wine's own processes on the virtual display end before it does.
-trap 'timeout 30 ../windows/wine.sh wineserver -w || ../windows/wine.sh wineserver -k; stop_xvfb' EXIT
+trap 'timeout 30 ../windows/wine.sh wineserver -w || ../windows/wine.sh wineserver -k; stop_xvfb; rm -f "$shot"' EXIT
 start_xvfb 1024x768x24
-rm -f "$screenshot"
 ../windows/wine.sh particle-corvane.exe &
-demo=$!
-# wine puts the 640 x 480 client area inside a frame of its own: the picture is
-# of the client area alone.
-if window=$(find_demo_window "$demo"); then
-  sleep 3
-  client=$(xwininfo -children -id "$window" | awk '/ 640x480\+/ {print $1; exit}')
-  kill -0 "$demo" 2>/dev/null && import -window "${client:-$window}" "$screenshot"
-fi
 status=0
-end_demo "$demo" || status=$?
+screenshot_demo $! "$shot" "$screenshot" capture_client_area || status=$?
 show_output
-if [ "$status" -ne 0 ] || [ ! -s "$screenshot" ]; then
-  rm -f "$screenshot"
-  echo "The demo failed (exit status $status); no screenshot was saved." >&2
-  exit $((status == 0 ? 1 : status))
-fi
-echo "Screenshot saved to $screenshot"
+exit "$status"
