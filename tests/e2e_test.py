@@ -35,10 +35,10 @@ class Xvfb:
     and SDL 1.2, which opens the display, closes it and opens it again, then
     finds no server about one start in six."""
 
-    def __init__(self):
+    def __init__(self, screen=f"{WIDTH}x{HEIGHT}x24"):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{WIDTH}x{HEIGHT}x24",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
              "-nolisten", "tcp", "-noreset"],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -526,20 +526,20 @@ class NoDisplayTest(unittest.TestCase):
         self.assertEqual(out, NORMAL_START)
 
 
-def list_cases():
-    """Every test of this module as Class.method, one a line, for CTest."""
+def list_cases(module):
+    """Every test of `module` as Class.method, one a line, for CTest."""
     def walk(suite):
         for item in suite:
             if isinstance(item, unittest.TestSuite):
                 yield from walk(item)
             else:
                 yield f"{type(item).__name__}.{item._testMethodName}"
-    suite = unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])
+    suite = unittest.defaultTestLoader.loadTestsFromModule(module)
     print("\n".join(walk(suite)))
 
 
 if __name__ == "__main__" and sys.argv[1:] == ["--list"]:
-    list_cases()
+    list_cases(sys.modules[__name__])
 elif __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv[1])
     DATA_DIR = os.path.abspath(sys.argv[2])

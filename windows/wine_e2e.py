@@ -51,21 +51,6 @@ def end_wine():
                    stderr=subprocess.DEVNULL, timeout=60)
 
 
-class Xvfb(desktop.Xvfb):
-    """A screen larger than the window: wine places the window's frame at the
-    top left and the 640 x 480 client area inside it."""
-
-    def __init__(self):
-        read_end, write_end = os.pipe()
-        self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-             "-nolisten", "tcp", "-noreset"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            self.name = ":" + pipe.readline().strip()
-
-
 class WineDemo(desktop.Demo):
     """The program started under wine from `folder`, with `cwd` as its working
     folder (the program's own one, as a double-click starts it, unless given)."""
@@ -75,7 +60,9 @@ class WineDemo(desktop.Demo):
         self.stdout_txt = os.path.join(folder, "stdout.txt")
         if os.path.exists(self.stdout_txt):
             os.remove(self.stdout_txt)
-        self.xvfb = Xvfb()
+        # A screen larger than the window: wine places the window's frame at the
+        # top left and the 640 x 480 client area inside it.
+        self.xvfb = desktop.Xvfb("1024x768x24")
         test.addCleanup(self.xvfb.stop)
         test.addCleanup(end_wine)
         self.x = display.Display(self.xvfb.name)
@@ -208,13 +195,6 @@ def unpack(zip_path):
     return os.path.join(folder, entries[0])
 
 
-def list_cases():
-    suite = unittest.defaultTestLoader.loadTestsFromModule(sys.modules[__name__])
-    for group in suite:
-        for case in group:
-            print(f"{type(case).__name__}.{case._testMethodName}")
-
-
 def repeated_runs(count):
     """The g case `count` times in a row; prints and returns how many passed."""
     passed = 0
@@ -240,7 +220,7 @@ def prepare_prefix():
 
 
 if __name__ == "__main__" and sys.argv[1:] == ["--list"]:
-    list_cases()
+    desktop.list_cases(sys.modules[__name__])
 elif __name__ == "__main__":
     arguments = sys.argv[1:]
     runs = None
