@@ -8,11 +8,7 @@ program=$1 version=$2
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/support/checks.sh"
 
 # run ARGS...: the program's status, stdout and stderr in $status, $stdout, $stderr.
 run() {
@@ -73,8 +69,4 @@ expect_status "no argument" 1
 grep -q '^Could not open the 640 x 480 OpenGL window: ' <<<"$stdout" ||
   fail "no argument: did not try the window; stdout: $stdout"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all argument checks passed"
+finish_checks argument

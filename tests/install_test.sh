@@ -35,11 +35,7 @@ all_files() {
     echo "$2/icon.bmp"; echo "$2/particleTGA.tga"; } | LC_ALL=C sort
 }
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+source "$source/tests/support/checks.sh"
 
 work=$(mktemp -d)
 demo=
@@ -272,8 +268,4 @@ case $mode in
     exit 2
     ;;
 esac
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "all $mode checks passed"
+finish_checks "$mode"

@@ -13,11 +13,7 @@ work=$(mktemp -d)
 started=()  # processes of ours to end on the way out, should a case leave any
 trap 'for pid in "${started[@]}"; do kill -9 "$pid" 2>/dev/null; done; rm -rf "$work"' EXIT
 
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source tests/support/checks.sh
 
 # Waits up to $1 tenths of a second for the command after it to succeed.
 poll() {
@@ -139,5 +135,4 @@ else
   fail "with a display: no address printed"
 fi
 
-[ "$failures" -eq 0 ] && echo "run.sh --web: all cases passed."
-exit $((failures > 0))
+finish_checks "run.sh --web"
