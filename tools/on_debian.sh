@@ -124,8 +124,20 @@ exec chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" LANG=C.UTF-8
   /bin/bash -c 'cd /root/particle-corvane && exec "$@"' on_debian "$@"
 EOF
 )
-status=0
+# unshare holds off SIGINT and SIGTERM while it waits; when it is killed, its
+# child, the first process of the namespace, is killed with it, and with that
+# every process of the run and its mounts.
 unshare --mount --propagation private --pid --fork --kill-child \
-  bash -c "$run_inside" run_inside "$root" "$archives" "$@" || status=$?
+  bash -c "$run_inside" run_inside "$root" "$archives" "$@" &
+inside=$!
+stop_inside() {
+  kill -KILL "$inside" 2>/dev/null
+  wait "$inside" 2>/dev/null
+  exit "$1"
+}
+trap 'stop_inside 130' INT
+trap 'stop_inside 143' TERM
+status=0
+wait "$inside" || status=$?
 echo "tools/on_debian.sh: $* on Debian $suite ended with status $status"
 exit "$status"
