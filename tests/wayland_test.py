@@ -205,6 +205,9 @@ class WaylandTest(DemoAssertions):
         demo = WaylandDemo(self, weston, screenshot)
         demo.press = press
         self.assertPicture(demo.wait_for_streams())
+        # A program that went to the X server instead would look the same from here.
+        titles = [window.get_wm_name() for window in x.screen().root.query_tree().children]
+        self.assertNotIn("Particle Corvane", titles, "the program opened an X window")
         self.assertGreenSwitchesOffAndOn(demo)
         press("Escape")
         status, out, err = demo.finish()
