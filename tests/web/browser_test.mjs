@@ -306,10 +306,14 @@ describe('the page with damaged or missing files', () => {
      reason: /^particle-corvane\.data could not be loaded \(HTTP 404\b/},
     {site: 'short-data', damage: site => fs.truncateSync(data(site), fs.statSync(data(site)).size >> 1),
      reason: /^particle-corvane\.data is damaged: it has \d+ bytes where \d+ were expected/},
-    // The icon is packed last; a BMP of zeros is no image to the browser.
+    // A BMP of zeros is no image to the browser. The icon is found by its bytes:
+    // the packager's order of files differs between Emscripten versions.
     {site: 'bad-icon', damage: site => {
        const bytes = fs.readFileSync(data(site));
-       bytes.fill(0, bytes.length - fs.statSync(ICON).size);
+       const icon = fs.readFileSync(ICON);
+       const at = bytes.indexOf(icon);
+       assert.ok(at >= 0, 'the icon is packed as it stands');
+       bytes.fill(0, at, at + icon.length);
        fs.writeFileSync(data(site), bytes);
      }, reason: /^the packaged file \/icon\.bmp could not be read/},
     {site: 'no-script', damage: site => fs.rmSync(path.join(site, 'particle-corvane.js')),
