@@ -9,6 +9,10 @@
 # share/doc/SDL/ with SDL's licence and the version its sources came from.
 
 WINDOWS_SDL_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/particle-corvane/sdl-mingw"
+# SDL's main wrapper is built without its own redirection of the standard
+# streams (the program redirects them itself, src/platform/windows.cpp); the
+# suffix keeps such builds apart from cached ones that redirect.
+WINDOWS_SDL_FLAVOUR=noredirect
 WINDOWS_SDL_HOST=x86_64-w64-mingw32
 
 # The version of the libsdl1.2 sources that Debian serves, from the deb-src
@@ -50,6 +54,7 @@ build_windows_sdl() {
     exec 2>&3
     cd src
     ./configure --host="$WINDOWS_SDL_HOST" --prefix="$prefix" --disable-static \
+      --disable-stdio-redirect \
       >"$work/configure.log" 2>&1 || { tail -n 30 "$work/configure.log" >&2; exit 1; }
     make -j"$(nproc)" >"$work/make.log" 2>&1 || { tail -n 30 "$work/make.log" >&2; exit 1; }
     make install DESTDIR="$work/stage" >"$work/install.log" 2>&1 ||
@@ -75,7 +80,7 @@ ensure_windows_sdl() {
   ensure_deb_src || return 1
   local version prefix
   version=$(windows_sdl_source_version)
-  prefix="$WINDOWS_SDL_CACHE/$version"
+  prefix="$WINDOWS_SDL_CACHE/$version-$WINDOWS_SDL_FLAVOUR"
   if [ ! -f "$prefix/bin/SDL.dll" ]; then
     echo "Cross-building SDL $version for Windows into $prefix (a few minutes, once)" >&2
     build_windows_sdl "$prefix" "$version" || return 1

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # ./package.sh --windows: installs what is missing, makes the cross-built SDL
 # once, builds the Windows program in Release in build-windows/ and packs it with
-# CPack into build-windows/particle-corvane-<version>-win64.zip.
+# CPack into build-windows/particle-corvane-<version>-win64.zip, and with NSIS
+# into the per-user installer particle-corvane-<version>-win64-setup.exe beside it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/common.sh
@@ -9,5 +10,8 @@ source windows/common.sh
 
 build_windows_program
 (cd build-windows && cpack -G ZIP -B "$PWD" >/dev/null)
+cmake --build --preset windows --target installer >/dev/null
 zip=$(ls build-windows/particle-corvane-*-win64.zip)
+setup=$(ls build-windows/particle-corvane-*-win64-setup.exe)
 echo "Windows zip: $zip ($(du -k "$zip" | cut -f1) KiB)"
+echo "Windows installer: $setup ($(du -k "$setup" | cut -f1) KiB)"
