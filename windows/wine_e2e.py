@@ -237,6 +237,7 @@ class OutputPlacementTest(desktop.DemoAssertions):
             with open(planted[-1], "wb") as file:
                 file.write(PLANTED.encode())
             folder = os.path.join(folder, "a folder with quite a long name")
+            os.mkdir(folder)
         copy_program(folder)
         written = run_to_escape(self, folder)
         # wine cannot start a program in so long a folder and starts it in its
@@ -301,6 +302,15 @@ def icon_bmp_pixels():
         return [(r << 16) | (g << 8) | b for r, g, b in image.convert("RGB").getdata()]
 
 
+def mean_difference(shown, wanted):
+    """The mean difference of two lists of RGB pixels, per colour channel."""
+    if len(shown) != len(wanted):
+        return 255
+    total = sum(abs((a >> shift & 255) - (b >> shift & 255))
+                for a, b in zip(shown, wanted) for shift in (0, 8, 16))
+    return total / (3 * len(wanted))
+
+
 class WindowIconTest(desktop.DemoAssertions):
     def test_icon_bmp_is_the_window_icon_and_its_absence_changes_nothing_else(self):
         wanted = icon_bmp_pixels()
@@ -313,8 +323,14 @@ class WindowIconTest(desktop.DemoAssertions):
                 demo = WineDemo(self, folder)
                 self.assertAllStreams(
                     demo.wait_for_screen(desktop.streams_reached_their_areas, timeout=30))
+                # SDL hands Windows the icon in 256 colours (3 bits of red and
+                # green, 2 of blue), so the colours come close, not exact.
                 shown = [p & 0xFFFFFF for p in window_icons(demo).get((32, 32), [])]
-                self.assertEqual(shown == wanted, with_icon, f"32 x 32 icon: {shown[:4]}...")
+                difference = mean_difference(shown, wanted)
+                if with_icon:
+                    self.assertLess(difference, 16, "the window icon is not icon.bmp")
+                else:
+                    self.assertGreater(difference, 16, "icon.bmp's picture without icon.bmp")
                 demo.press("Escape")
                 status, written, err = demo.finish()
                 self.assertEqual(status, 0, err)
@@ -400,18 +416,34 @@ def prefix_files():
     return found
 
 
+def without_link_time(path):
+    """A file's bytes, with the time stamp and the check sum of a Windows
+    program zeroed: the zip and the installer each strip the program, which
+    writes the time anew."""
+    with open(path, "rb") as file:
+        data = bytearray(file.read())
+    if data[:2] == b"MZ":
+        pe = int.from_bytes(data[0x3C:0x40], "little")
+        for field in (pe + 8, pe + 24 + 64):  # TimeDateStamp, the optional header's CheckSum
+            data[field:field + 4] = bytes(4)
+    return bytes(data)
+
+
 @unittest.skipUnless(INSTALLER, "CORVANE_WINDOWS_INSTALLER names no installer")
 class InstallerTest(desktop.DemoAssertions):
     def test_silent_install_run_and_uninstall_leave_nothing_behind(self):
+        folder = install_folder()
+        uninstaller = os.path.join(folder, "Uninstall.exe")
+        if os.path.exists(uninstaller):  # left by a run that failed half-way
+            wine_wait(uninstaller, "/S")
         before = prefix_files()
         self.assertIsNone(registry_values(UNINSTALL_KEY), "installed before the test")
         self.assertEqual(silent_install(), 0)
-        folder = install_folder()
+        self.addCleanup(lambda: os.path.exists(uninstaller) and wine_wait(uninstaller, "/S"))
         self.assertEqual(set(os.listdir(folder)), ZIP_FILES | {"Uninstall.exe"})
         for name in ZIP_FILES:
-            with open(os.path.join(TREE, name), "rb") as zipped, \
-                    open(os.path.join(folder, name), "rb") as installed:
-                self.assertEqual(zipped.read(), installed.read(), name)
+            self.assertEqual(without_link_time(os.path.join(TREE, name)),
+                             without_link_time(os.path.join(folder, name)), name)
         with open(start_menu_shortcut(), "rb") as file:
             self.assertIn("particle-corvane.exe".encode("utf-16-le"), file.read())
         windows_folder = r"C:\users" + "\\" + getpass.getuser() + \
@@ -433,7 +465,7 @@ class InstallerTest(desktop.DemoAssertions):
         self.assertEqual(written, crlf(NORMAL_START + ALLOCATION_LINE))
         end_wine()
 
-        self.assertEqual(wine_wait(os.path.join(folder, "Uninstall.exe"), "/S"), 0)
+        self.assertEqual(wine_wait(uninstaller, "/S"), 0)
         self.assertEqual(sorted(prefix_files() - before), [])
         self.assertIsNone(registry_values(UNINSTALL_KEY))
 
