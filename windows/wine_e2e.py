@@ -407,7 +407,9 @@ def registry_values(key):
 
 
 def prefix_files():
-    """Every file and folder of the prefix's users, the temporary folders left out."""
+    """Every file and folder of the prefix's users, the temporary folders left
+    out: the uninstaller runs from a copy of itself there, whose empty folder
+    Windows removes at the next restart (wine never restarts)."""
     found = set()
     users = os.path.join(wine_prefix(), "drive_c", "users")
     for top, folders, files in os.walk(users):
@@ -522,6 +524,28 @@ class CommandLineTest(unittest.TestCase):
                 self.assertIn(" ".join(line.split()), " ".join(shown.split()))
                 self.assertEqual(read_text(stdout_txt), PLANTED)
                 self.assertFalse(os.path.exists(os.path.join(folder, "stderr.txt")))
+
+
+class MessageBoxTest(unittest.TestCase):
+    def test_without_a_console_the_answer_comes_in_a_message_box(self):
+        # Started with no console and no file or pipe to write to, as from a
+        # shortcut: a window of the program's name shows the answer, and
+        # Return closes it with the answer's exit status.
+        self.addCleanup(end_wine)
+        xvfb = desktop.Xvfb("1024x768x24")
+        self.addCleanup(xvfb.stop)
+        x = display.Display(xvfb.name)
+        self.addCleanup(x.close)
+        process = subprocess.Popen([WINE, os.path.join(TREE, PROGRAM), "--version"],
+                                   env=wine_env(DISPLAY=xvfb.name), stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        demo = desktop.Demo.__new__(desktop.Demo)  # only its window search and keys
+        demo.x, demo.process, demo.event_time = x, process, 0
+        demo.window = demo._find_window("Particle Corvane", timeout=60)
+        self.assertIsNone(process.poll(), "the program ended with its window open")
+        demo.press("Return")
+        self.assertEqual(process.wait(timeout=60), 0)
 
 
 def version():
