@@ -231,7 +231,8 @@ class OutputPlacementTest(desktop.DemoAssertions):
         self.assertEqual(run_to_escape(self, folder), crlf(NORMAL_START))
 
     def test_folder_path_longer_than_260_characters_writes_no_ancestor(self):
-        folder, planted = scratch_folder(self), []
+        top = folder = scratch_folder(self)
+        planted = []
         while len("Z:" + folder + "\\" + PROGRAM) <= 300:
             planted.append(os.path.join(folder, "stdout.txt"))
             with open(planted[-1], "wb") as file:
@@ -240,12 +241,15 @@ class OutputPlacementTest(desktop.DemoAssertions):
             os.mkdir(folder)
         copy_program(folder)
         written = run_to_escape(self, folder)
+        ancestors_files = [os.path.join(where, name) for where, _, names in os.walk(top)
+                           if where != folder for name in names]
+        self.assertEqual(sorted(ancestors_files), sorted(planted))
+        for path in planted:
+            self.assertEqual(read_text(path), PLANTED, path)
         # wine cannot start a program in so long a folder and starts it in its
         # Windows folder, without the sprite: only the allocations are sure.
         self.assertIsNotNone(written, "no stdout.txt beside the program")
         self.assertTrue(written.endswith(crlf(ALLOCATION_LINE * 4)), written)
-        for path in planted:
-            self.assertEqual(read_text(path), PLANTED, path)
 
     def test_sdl_stdio_redirect_0_keeps_the_lines_on_the_console(self):
         folder = scratch_folder(self)
