@@ -517,10 +517,10 @@ class CommandLineTest(unittest.TestCase):
         stdout_txt = os.path.join(folder, "stdout.txt")
         with open(stdout_txt, "wb") as file:
             file.write(PLANTED.encode())
+        # An answer on standard output and a refusal on standard error; the
+        # arguments' other cases are the Linux build's tests.
         cases = [(["--help"], 0, "Usage: particle-corvane [--help | --version]"),
-                 (["--version"], 0, f"particle-corvane {version()}"),
-                 (["--bogus"], 2, "particle-corvane: unknown argument '--bogus' (try --help)"),
-                 (["--help", "x"], 2, "particle-corvane: unexpected argument 'x' (try --help)")]
+                 (["--bogus"], 2, "particle-corvane: unknown argument '--bogus' (try --help)")]
         for arguments, status, line in cases:
             with self.subTest(arguments=arguments):
                 shown_status, shown = run_on_console(folder, *arguments)
@@ -640,7 +640,9 @@ def repeated_runs(count):
 
 def prepare_prefix():
     """Makes the wine prefix before the first run, so that no window search
-    waits for it."""
+    waits for it; a prefix made before is taken as it is."""
+    if os.path.exists(os.path.join(wine_prefix(), "system.reg")):
+        return
     subprocess.run([WINE, "wineboot"], env=wine_env(), stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, timeout=300)
     end_wine()
