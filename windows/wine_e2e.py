@@ -134,10 +134,11 @@ def green_off_and_on(test, demo):
 
 
 class WineDemoTest(desktop.DemoAssertions):
-    def test_window_streams_and_escape_with_the_lines_beside_the_program(self):
+    def test_window_icon_streams_and_escape_with_the_lines_beside_the_program(self):
         demo = WineDemo(self, TREE)
         self.assertEqual(demo.window.get_wm_name(), "Particle Corvane")
         self.assertAllStreams(demo.wait_for_screen(desktop.streams_reached_their_areas, timeout=30))
+        self.assertLess(icon_difference(demo), ICON_DIFFERENCE, "the window icon is not icon.bmp")
         demo.press("Escape")
         status, written, err = demo.finish()
         self.assertEqual(status, 0, err)
@@ -251,10 +252,16 @@ class OutputPlacementTest(desktop.DemoAssertions):
         self.assertIsNotNone(written, "no stdout.txt beside the program")
         self.assertTrue(written.endswith(crlf(ALLOCATION_LINE * 4)), written)
 
-    def test_sdl_stdio_redirect_0_keeps_the_lines_on_the_console(self):
+    def test_sdl_stdio_redirect_0_keeps_the_lines_on_the_console_without_icon_bmp_too(self):
+        # Two things one run shows: the lines stay on the pipe the program was
+        # started with, and without icon.bmp the window keeps a default icon
+        # (the check that the icon found with icon.bmp is not that one).
         folder = scratch_folder(self)
         copy_program(folder)
+        os.remove(os.path.join(folder, "icon.bmp"))
         demo = WineDemo(self, folder, SDL_STDIO_REDIRECT="0")
+        self.assertAllStreams(demo.wait_for_screen(desktop.streams_reached_their_areas, timeout=30))
+        self.assertGreater(icon_difference(demo), ICON_DIFFERENCE, "icon.bmp's picture without it")
         demo.press("Escape")
         status, written, err = demo.finish()
         self.assertEqual(status, 0, err)
@@ -306,6 +313,17 @@ def icon_bmp_pixels():
         return [(r << 16) | (g << 8) | b for r, g, b in image.convert("RGB").getdata()]
 
 
+def icon_difference(demo):
+    """How far the window's 32 x 32 icon is from icon.bmp's picture: the mean
+    difference per colour channel. SDL hands Windows the icon in 256 colours
+    (3 bits of red and green, 2 of blue), so even the right icon is not exact."""
+    shown = [p & 0xFFFFFF for p in window_icons(demo).get((32, 32), [])]
+    return mean_difference(shown, icon_bmp_pixels())
+
+
+ICON_DIFFERENCE = 16  # icon.bmp itself came within 6.4, wine's default icon 43
+
+
 def mean_difference(shown, wanted):
     """The mean difference of two lists of RGB pixels, per colour channel."""
     if len(shown) != len(wanted):
@@ -313,33 +331,6 @@ def mean_difference(shown, wanted):
     total = sum(abs((a >> shift & 255) - (b >> shift & 255))
                 for a, b in zip(shown, wanted) for shift in (0, 8, 16))
     return total / (3 * len(wanted))
-
-
-class WindowIconTest(desktop.DemoAssertions):
-    def test_icon_bmp_is_the_window_icon_and_its_absence_changes_nothing_else(self):
-        wanted = icon_bmp_pixels()
-        for with_icon in (True, False):
-            with self.subTest(with_icon=with_icon):
-                folder = os.path.join(scratch_folder(self), "program")
-                copy_program(folder)
-                if not with_icon:
-                    os.remove(os.path.join(folder, "icon.bmp"))
-                demo = WineDemo(self, folder)
-                self.assertAllStreams(
-                    demo.wait_for_screen(desktop.streams_reached_their_areas, timeout=30))
-                # SDL hands Windows the icon in 256 colours (3 bits of red and
-                # green, 2 of blue), so the colours come close, not exact.
-                shown = [p & 0xFFFFFF for p in window_icons(demo).get((32, 32), [])]
-                difference = mean_difference(shown, wanted)
-                if with_icon:
-                    self.assertLess(difference, 16, "the window icon is not icon.bmp")
-                else:
-                    self.assertGreater(difference, 16, "icon.bmp's picture without icon.bmp")
-                demo.press("Escape")
-                status, written, err = demo.finish()
-                self.assertEqual(status, 0, err)
-                self.assertEqual(written, crlf(NORMAL_START))
-                end_wine()
 
 
 class ZipTest(unittest.TestCase):
