@@ -335,6 +335,12 @@ class DemoTest(DemoAssertions):
         demo = Demo(self, files=("icon.bmp",), prepare=make_fifo)
         self.assertShowsStreamsThenQuits(demo, "Could not read file.\n" + ALLOCATION_LINE * 4)
 
+    def test_icon_that_is_a_fifo_is_not_read(self):
+        # As with the sprite: SDL's own open of a FIFO without a writer waits for good.
+        make_fifo = lambda workdir: os.mkfifo(os.path.join(workdir, "icon.bmp"))
+        demo = Demo(self, files=("particleTGA.tga",), prepare=make_fifo)
+        self.assertShowsStreamsThenQuits(demo, NORMAL_START)
+
     def test_sprite_that_cannot_be_opened_is_not_called_missing(self):
         def unreadable_sprite(workdir):
             sprite = os.path.join(workdir, "particleTGA.tga")
