@@ -60,6 +60,19 @@ int NoWindow(const std::string& reason) {
   return 1;
 }
 
+// SDL copies the icon; a missing or unreadable file leaves the default one.
+// SDL_LoadBMP's own open would wait for good on a FIFO without a writer, so
+// only a file that the sprite's guarded open would take is handed to it.
+void SetIcon() {
+  platform::OpenFailure failure;
+  FILE* file = platform::OpenImageFile("icon.bmp", failure);
+  if (file == nullptr) return;
+  fclose(file);
+  SDL_Surface* icon = SDL_LoadBMP("icon.bmp");
+  SDL_WM_SetIcon(icon, nullptr);
+  SDL_FreeSurface(icon);
+}
+
 // Opens the window. Returns 1, having shut SDL down and said why, when SDL or
 // an OpenGL video mode cannot be had (no display, no GL): without a context
 // there is nothing to run.
@@ -71,10 +84,7 @@ int InitSDL() {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   if (platform::SetGLVideoMode(640, 480) == nullptr) return NoWindow(SDL_GetError());
   SDL_WM_SetCaption("Particle Corvane", nullptr);
-  // SDL copies the icon; a missing or unreadable file leaves the default one.
-  SDL_Surface* icon = SDL_LoadBMP("icon.bmp");
-  SDL_WM_SetIcon(icon, nullptr);
-  SDL_FreeSurface(icon);
+  SetIcon();
   return 0;
 }
 
