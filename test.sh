@@ -2,8 +2,9 @@
 # Installs what is missing, then builds and runs every test: the plain Release
 # build, the same tests on SDL 1.2's compatibility layer over SDL 2 and on a
 # build with AddressSanitizer and UBSan, a bounded fuzzing run of the TGA loader,
-# the browser build in headless Chromium and the Windows build under wine; then
-# a check that the code follows .clang-format. Exits non-zero when anything fails.
+# the browser build in headless Chromium and the Windows build under wine, every
+# release artefact built twice and compared; then a check that the code follows
+# .clang-format. Exits non-zero when anything fails.
 set -uo pipefail
 cd "$(dirname "$0")"
 source tools/common.sh
@@ -51,6 +52,12 @@ echo "=== Windows build ==="
 started=$SECONDS
 windows/test_windows.sh || failed+=("Windows build")
 echo "=== Windows build: $((SECONDS - started)) s ==="
+
+# Every release artefact built twice, from two clones, and compared byte for byte.
+echo "=== Reproducible releases ==="
+started=$SECONDS
+tests/reproducible_test.sh || failed+=("Reproducible releases")
+echo "=== Reproducible releases: $((SECONDS - started)) s ==="
 
 echo "=== Code format ==="
 if ! find src tests fuzz bench tools web \( -name '*.cpp' -o -name '*.h' \) -print0 |
