@@ -9,6 +9,9 @@
 # share/doc/SDL/ with SDL's licence and the version its sources came from.
 
 WINDOWS_SDL_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/particle-corvane/sdl-mingw"
+# Names how SDL is built; a prefix made another way is kept under another name.
+# -repro: the same sources give the same SDL.dll (build_windows_sdl).
+WINDOWS_SDL_BUILD=repro
 WINDOWS_SDL_HOST=x86_64-w64-mingw32
 
 # The version of the libsdl1.2 sources that Debian serves, from the deb-src
@@ -49,7 +52,15 @@ build_windows_sdl() {
     dpkg-source -x libsdl1.2_*.dsc src >/dev/null || { cat "$work/unpack.log" >&3; exit 1; }
     exec 2>&3
     cd src
+    # The same sources give the same SDL.dll wherever and whenever they are
+    # built: the linker dates it from the sources' last changelog entry, the
+    # scratch folder's path is mapped away, and files are made alike.
+    umask 022
+    export TZ=UTC LC_ALL=C
+    SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l debian/changelog -S Timestamp)
+    export SOURCE_DATE_EPOCH
     ./configure --host="$WINDOWS_SDL_HOST" --prefix="$prefix" --disable-static \
+      CFLAGS="-g -O2 -ffile-prefix-map=$work/src=." \
       >"$work/configure.log" 2>&1 || { tail -n 30 "$work/configure.log" >&2; exit 1; }
     make -j"$(nproc)" >"$work/make.log" 2>&1 || { tail -n 30 "$work/make.log" >&2; exit 1; }
     make install DESTDIR="$work/stage" >"$work/install.log" 2>&1 ||
@@ -75,7 +86,7 @@ ensure_windows_sdl() {
   ensure_deb_src || return 1
   local version prefix
   version=$(windows_sdl_source_version)
-  prefix="$WINDOWS_SDL_CACHE/$version"
+  prefix="$WINDOWS_SDL_CACHE/$version-$WINDOWS_SDL_BUILD"
   if [ ! -f "$prefix/bin/SDL.dll" ]; then
     echo "Cross-building SDL $version for Windows into $prefix (a few minutes, once)" >&2
     build_windows_sdl "$prefix" "$version" || return 1
