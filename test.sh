@@ -29,18 +29,28 @@ build_and_test() {
   failed+=("$name")
 }
 
+# The machine's own SDL 1.2: the classic library where Debian still has it
+# (Debian 12), else the compatibility layer over SDL 2 (from Debian 13 on).
+sdl=$(system_sdl)
+echo "SDL 1.2 of this machine: $sdl"
+
 # The release preset leaves the tests off, so that ./run.sh needs no test packages.
-build_and_test "Release build" release -DBUILD_TESTING=ON -DPython3_EXECUTABLE="$TEST_PYTHON"
+build_and_test "Release build ($sdl)" release -DBUILD_TESTING=ON -DPython3_EXECUTABLE="$TEST_PYTHON"
 # The same tests on SDL 1.2's API over SDL 2, as newer distributions ship it,
-# unpacked where the compat preset looks for it.
-compat_prefix="$PWD/build-compat/sdl12-compat"
-if fetch_sdl12_compat "$compat_prefix"; then
-  LD_LIBRARY_PATH="$(sdl12_compat_libdir "$compat_prefix")${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
-    build_and_test "Release build on sdl12-compat" compat
+# unpacked where the compat preset looks for it; where that is the machine's
+# own SDL 1.2 already, the build above tested it.
+if [[ $sdl == sdl12-compat* ]]; then
+  echo "=== Release build on sdl12-compat: done above, it is this machine's SDL 1.2 ==="
 else
-  failed+=("Fetching sdl12-compat")
+  compat_prefix="$PWD/build-compat/sdl12-compat"
+  if fetch_sdl12_compat "$compat_prefix"; then
+    LD_LIBRARY_PATH="$(sdl12_compat_libdir "$compat_prefix")${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+      build_and_test "Release build on sdl12-compat" compat
+  else
+    failed+=("Fetching sdl12-compat")
+  fi
 fi
-build_and_test "Sanitized build" asan
+build_and_test "Sanitized build ($sdl)" asan
 build_and_test "TGA loader fuzzing" fuzz
 
 echo "=== Browser build ==="

@@ -506,11 +506,15 @@ class NoDisplayTest(unittest.TestCase):
         self.assertSaysWhy(SDL_VIDEODRIVER="x11", DISPLAY=f":{free_display_number()}")
 
     def test_gl_driver_that_cannot_be_loaded_says_why(self):
-        # The X server then refuses the GL context with an X error, and Xlib's
-        # default handler once ended the program before it could say so.
+        # Without a driver of its own Mesa asks the X server for an indirect
+        # context, which the server refuses with an X error; Xlib's default
+        # handler once ended the program before it could say why. Forcing
+        # indirect rendering takes that road on every Mesa (a driver path that
+        # leads nowhere no longer does: newer Mesas do not look the software
+        # rasteriser up there).
         xvfb = Xvfb()
         self.addCleanup(xvfb.stop)
-        self.assertSaysWhy(DISPLAY=xvfb.name, LIBGL_DRIVERS_PATH="/nonexistent")
+        self.assertSaysWhy(DISPLAY=xvfb.name, LIBGL_ALWAYS_INDIRECT="1")
 
     def test_a_driver_the_user_chose_is_honoured(self):
         if SDL_IMPLEMENTATION != "compat":

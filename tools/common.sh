@@ -68,6 +68,24 @@ build_desktop_frame_dump() {
   cmake --build build --target frame_dump >/dev/null
 }
 
+# The first Debian registry among this machine's apt sources that is not the
+# security archive, from one-line entries (sources.list) or deb822 files.
+debian_registry() {
+  local file uri
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list \
+    /etc/apt/sources.list.d/*.sources; do
+    [ -f "$file" ] || continue
+    if [[ $file == *.sources ]]; then
+      uri=$(sed -n 's/^URIs:[[:space:]]*//p' "$file" | tr ' ' '\n')
+    else
+      uri=$(sed -n 's/^deb[[:space:]]\+\(\[[^]]*\][[:space:]]\+\)\?\([^[:space:]]\+\).*/\2/p' "$file")
+    fi
+    uri=$(grep -v -e security -e '^$' <<<"$uri" | grep -i debian | head -n 1)
+    [ -n "$uri" ] && echo "$uri" && return 0
+  done
+  return 1
+}
+
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
@@ -91,6 +109,20 @@ ensure_packages() {
   echo "Installing: ${missing[*]}"
   as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+}
+
+# Which SDL 1.2 the machine has installed, with its Debian version: the classic
+# library, or the compatibility layer over SDL 2, which numbers its releases
+# from 1.2.50 (Debian 13 ships it as libsdl1.2-dev).
+system_sdl() {
+  local version
+  version=$(dpkg-query -W -f='${db:Status-Abbrev} ${Version}\n' libsdl1.2-dev \
+    libsdl1.2-compat-dev 2>/dev/null | sed -n 's/^ii *//p' | head -n 1)
+  if dpkg --compare-versions "${version:-0}" ge 1.2.50; then
+    echo "sdl12-compat $version"
+  else
+    echo "the classic SDL $version"
+  fi
 }
 
 # Starts Xvfb on a display it picks itself, exports DISPLAY and XVFB_PID.

@@ -21,6 +21,7 @@
 # place and says where. CORVANE_DEBIAN_MIRROR names another registry.
 set -euo pipefail
 checkout=$(cd "$(dirname "$0")/.." && pwd)
+source "$checkout/tools/common.sh"
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/particle-corvane/debian"
 
 usage() {
@@ -50,24 +51,6 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 
-# The first Debian registry among this machine's apt sources that is not the
-# security archive, from one-line entries (sources.list) or deb822 files.
-host_registry() {
-  local files=(/etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources)
-  local file uri
-  for file in "${files[@]}"; do
-    [ -f "$file" ] || continue
-    if [[ $file == *.sources ]]; then
-      uri=$(sed -n 's/^URIs:[[:space:]]*//p' "$file" | tr ' ' '\n')
-    else
-      uri=$(sed -n 's/^deb[[:space:]]\+\(\[[^]]*\][[:space:]]\+\)\?\([^[:space:]]\+\).*/\2/p' "$file")
-    fi
-    uri=$(grep -v -e security -e '^$' <<<"$uri" | grep -i debian | head -n 1 || true)
-    [ -n "$uri" ] && echo "$uri" && return 0
-  done
-  return 1
-}
-
 missing=()
 for command in mmdebstrap unshare chroot git; do
   command -v "$command" >/dev/null || missing+=("$command")
@@ -80,7 +63,7 @@ fi
 
 tarball="$cache/$suite-minbase.tar"
 if [ "$refresh" = yes ] || [ ! -s "$tarball" ]; then
-  mirror=${CORVANE_DEBIAN_MIRROR:-$(host_registry)} || {
+  mirror=${CORVANE_DEBIAN_MIRROR:-$(debian_registry)} || {
     echo "tools/on_debian.sh: no Debian registry found in /etc/apt/sources*; set CORVANE_DEBIAN_MIRROR" >&2
     exit 1
   }
@@ -141,8 +124,20 @@ exec chroot "$root" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" LANG=C.UTF-8
   /bin/bash -c 'cd /root/particle-corvane && exec "$@"' on_debian "$@"
 EOF
 )
-status=0
+# unshare holds off SIGINT and SIGTERM while it waits; when it is killed, its
+# child, the first process of the namespace, is killed with it, and with that
+# every process of the run and its mounts.
 unshare --mount --propagation private --pid --fork --kill-child \
-  bash -c "$run_inside" run_inside "$root" "$archives" "$@" || status=$?
+  bash -c "$run_inside" run_inside "$root" "$archives" "$@" &
+inside=$!
+stop_inside() {
+  kill -KILL "$inside" 2>/dev/null
+  wait "$inside" 2>/dev/null
+  exit "$1"
+}
+trap 'stop_inside 130' INT
+trap 'stop_inside 143' TERM
+status=0
+wait "$inside" || status=$?
 echo "tools/on_debian.sh: $* on Debian $suite ended with status $status"
 exit "$status"

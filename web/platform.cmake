@@ -2,6 +2,10 @@
 # SDL 1.2 and OpenGL are JavaScript libraries of Emscripten's own, with headers
 # in its system root; the targets the project links stand for them.
 add_library(SDL::SDL INTERFACE IMPORTED)
+# Named on compiling as well as on linking: from Emscripten 3.1.6x on, SDL.h
+# stops the compile unless its SDL 1.2 port was asked for.
+set_target_properties(SDL::SDL PROPERTIES
+  INTERFACE_COMPILE_OPTIONS -sUSE_SDL=1 INTERFACE_LINK_OPTIONS -sUSE_SDL=1)
 add_library(OpenGL::GL INTERFACE IMPORTED)
 
 # From -O2 on, linking runs Emscripten's JavaScript optimizer under node, which

@@ -14,25 +14,43 @@ WINDOWS_SDL_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/particle-corvane/sdl-mingw"
 WINDOWS_SDL_BUILD=repro
 WINDOWS_SDL_HOST=x86_64-w64-mingw32
 
-# The version of the libsdl1.2 sources that Debian serves, from the deb-src
-# package lists; empty when there are none.
-windows_sdl_source_version() {
-  apt-cache showsrc libsdl1.2 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -n 1
+# The sources are those of Debian 12 (bookworm), the last Debian release with
+# the classic SDL 1.2 (later ones have only its compatibility layer over SDL 2),
+# so that the zip holds the same SDL whichever Debian builds it. They come
+# through apt with a source list of their own in the cache, from the registry
+# the machine's apt uses; the machine's apt configuration is left as it is.
+WINDOWS_SDL_SUITE=bookworm
+WINDOWS_SDL_APT="${XDG_CACHE_HOME:-$HOME/.cache}/particle-corvane/apt-$WINDOWS_SDL_SUITE-sources"
+
+# apt-get or apt-cache (first argument) on the private source list.
+sdl_source_apt() {
+  local tool=$1
+  shift
+  "$tool" -o Dir::Etc::SourceList="$WINDOWS_SDL_APT/sources.list" \
+    -o Dir::Etc::SourceParts="$WINDOWS_SDL_APT/sources.list.d" \
+    -o Dir::State::Lists="$WINDOWS_SDL_APT/lists" -o Dir::Cache="$WINDOWS_SDL_APT/cache" \
+    -o APT::Sandbox::User="$(id -un)" "$@"
 }
 
-# apt-get source needs source package lists. When the machine has none, a
-# deb-src entry is added for each deb entry of the Debian sources file: the same
-# registry, suites and components.
+# The version of the libsdl1.2 sources in the private lists; empty when there
+# are none yet.
+windows_sdl_source_version() {
+  sdl_source_apt apt-cache showsrc libsdl1.2 2>/dev/null | sed -n 's/^Version: //p' |
+    sort -V | tail -n 1
+}
+
+# Fetches the private source lists when they are missing.
 ensure_deb_src() {
   [ -n "$(windows_sdl_source_version)" ] && return 0
-  local binary=/etc/apt/sources.list.d/debian.sources
-  local source=/etc/apt/sources.list.d/particle-corvane-src.sources
-  if [ ! -f "$binary" ]; then
-    echo "No $binary to derive a deb-src entry from" >&2
+  local registry
+  if ! registry=$(debian_registry); then
+    echo "No Debian registry in /etc/apt/sources.list or /etc/apt/sources.list.d/ to fetch SDL's sources from" >&2
     return 1
   fi
-  sed 's/^Types: deb$/Types: deb-src/' "$binary" | as_root tee "$source" >/dev/null
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null || return 1
+  mkdir -p "$WINDOWS_SDL_APT"/{sources.list.d,lists/partial,cache/archives/partial}
+  echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $registry" \
+    "$WINDOWS_SDL_SUITE main" >"$WINDOWS_SDL_APT/sources.list"
+  sdl_source_apt apt-get update -q >/dev/null || return 1
   [ -n "$(windows_sdl_source_version)" ]
 }
 
@@ -42,12 +60,11 @@ ensure_deb_src() {
 build_windows_sdl() {
   local prefix=$1 version=$2 work
   work=$(mktemp -d)
-  chmod 755 "$work"  # apt's download user writes into it
   (
     set -e
     cd "$work"
     exec 3>&2 2>"$work/unpack.log"
-    apt-get source -q --download-only libsdl1.2="$version" >/dev/null ||
+    sdl_source_apt apt-get source -q --download-only libsdl1.2="$version" >/dev/null ||
       { cat "$work/unpack.log" >&3; exit 1; }
     dpkg-source -x libsdl1.2_*.dsc src >/dev/null || { cat "$work/unpack.log" >&3; exit 1; }
     exec 2>&3
