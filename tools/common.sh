@@ -252,8 +252,9 @@ screenshot_demo() {
 
 # The Windows build (windows/): the mingw-w64 cross compiler (its POSIX-threads
 # variant), what cross-builds SDL 1.2 from Debian's sources (dpkg-dev unpacks
-# them), and wine with the host's Mesa to run and test the result.
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 make dpkg-dev
+# them), python3 that writes the zip again with fixed dates and modes
+# (cmake/normalize_zip.py), and wine with the host's Mesa to run and test the result.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 make dpkg-dev python3
   wine wine64 libgl1-mesa-dri xvfb xdotool imagemagick)
 
 # The browser build (Emscripten) and its tests in headless Chromium. node and
