@@ -15,6 +15,16 @@ struct alignas(64) Wide {
   char bytes[64];
 };
 
+// The compiler may drop a new whose memory nobody looks at, and its delete with
+// it; passing the pointer through a volatile makes both happen.
+void* volatile passedThrough = nullptr;
+
+template <typename T>
+T* Used(T* p) {
+  passedThrough = p;
+  return static_cast<T*>(passedThrough);
+}
+
 struct HeapForm {
   const char* name;
   std::function<void()> allocateAndRelease;
@@ -36,18 +46,18 @@ TEST_P(HeapCounterTest, CountsOneAllocationAndOneRelease) {
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Forms, HeapCounterTest, testing::Values(
-    HeapForm{"plain", [] { delete new int(1); }},
-    HeapForm{"array", [] { delete[] new int[3]; }},
-    HeapForm{"nothrow", [] { delete new (std::nothrow) int(1); }},
-    HeapForm{"nothrow_array", [] { delete[] new (std::nothrow) int[3]; }},
-    HeapForm{"aligned", [] { delete new Wide(); }},
-    HeapForm{"aligned_array", [] { delete[] new Wide[2]; }},
-    HeapForm{"aligned_nothrow", [] { delete new (std::nothrow) Wide(); }}),
+    HeapForm{"plain", [] { delete Used(new int(1)); }},
+    HeapForm{"array", [] { delete[] Used(new int[3]); }},
+    HeapForm{"nothrow", [] { delete Used(new (std::nothrow) int(1)); }},
+    HeapForm{"nothrow_array", [] { delete[] Used(new (std::nothrow) int[3]); }},
+    HeapForm{"aligned", [] { delete Used(new Wide()); }},
+    HeapForm{"aligned_array", [] { delete[] Used(new Wide[2]); }},
+    HeapForm{"aligned_nothrow", [] { delete Used(new (std::nothrow) Wide()); }}),
     [](const testing::TestParamInfo<HeapForm>& info) { return info.param.name; });
 // clang-format on
 
 TEST(HeapCounterTest, AlignedFormsKeepTheirAlignment) {
-  Wide* wide = new Wide[3];
+  Wide* wide = Used(new Wide[3]);
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(wide) % alignof(Wide), 0u);
   delete[] wide;
 }

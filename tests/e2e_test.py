@@ -170,19 +170,23 @@ class Demo:
         return Image.frombytes("RGB", (WIDTH, HEIGHT), raw.data, "raw", "BGRX")
 
     def wait_for_screen(self, shows, timeout=10.0):
-        """The first screenshot for which `shows(image)` holds, taken every 20 ms;
-        the last one taken if none does within `timeout` seconds."""
-        deadline = time.monotonic() + timeout
-        while True:
-            image = self.screenshot()
-            if shows(image) or time.monotonic() > deadline:
-                return image
-            time.sleep(0.02)
+        return wait_for_screen(self.screenshot, shows, timeout)
 
     def finish(self, timeout=30):
         """Waits for the end; returns exit status, standard output, standard error."""
         out, err = self.process.communicate(timeout=timeout)
         return self.process.returncode, out, err
+
+
+def wait_for_screen(screenshot, shows, timeout=10.0, interval=0.02):
+    """The first picture `screenshot()` takes for which `shows(image)` holds, taken
+    every `interval` seconds; the last one taken if none does within `timeout`."""
+    deadline = time.monotonic() + timeout
+    while True:
+        image = screenshot()
+        if shows(image) or time.monotonic() > deadline:
+            return image
+        time.sleep(interval)
 
 
 def region(image, left, bottom, right, top):
@@ -246,6 +250,26 @@ class DemoAssertions(unittest.TestCase):
         self.assertAllStreams(demo.wait_for_screen(streams_reached_their_areas))
         self.assertQuitsCleanly(demo, expected_output)
 
+    def assertGreenSwitchesOffAndOn(self, demo):
+        """Presses `g` twice on a demo whose streams are all out (`demo` has
+        `press(key)` and `wait_for_screen(shows)`): green goes, then comes back
+        from its edge as a fresh stream."""
+        demo.press("g")
+        # How soon the press shows depends on the frame rate, which a loaded
+        # machine lowers: the screen is watched until it does, or a time-out.
+        image = demo.wait_for_screen(lambda i: not lit(region(i, 0, 100, 250, 300)))
+        self.assertDark(image, (0, 100, 250, 300), "green stream switched off")
+        self.assertAllStreams(image, green=False)
+
+        demo.press("g")
+        # The first frames of the new stream: it has only just left the left edge.
+        image = demo.wait_for_screen(lambda i: len(lit(region(i, 0, 200, 80, 280))) >= 5)
+        near = lit(region(image, 0, 200, 80, 280))
+        self.assertGreaterEqual(len(near), 5, "green stream did not come back")
+        self.assertDark(image, (130, 100, 250, 300), "green stream after a few frames")
+        time.sleep(1.5)
+        self.assertAllStreams(demo.wait_for_screen(streams_reached_their_areas))
+
     def assertAllStreams(self, image, green=True):
         warm = lambda c: c[0] > 120 and c[0] >= c[1] and c[0] > 2 * c[2]
         self.assertStream(image, FIRE, warm, "fire")
@@ -289,22 +313,7 @@ class DemoTest(DemoAssertions):
     def test_g_switches_green_off_and_on(self):
         demo = Demo(self)
         time.sleep(1.5)
-        demo.press("g")
-        # How soon the press shows depends on the frame rate, which a loaded
-        # machine lowers: the screen is watched until it does, or a time-out.
-        image = demo.wait_for_screen(lambda i: not lit(region(i, 0, 100, 250, 300)))
-        self.assertDark(image, (0, 100, 250, 300), "green stream switched off")
-        self.assertAllStreams(image, green=False)
-
-        demo.press("g")
-        # The first frames of the new stream: it has only just left the left edge.
-        image = demo.wait_for_screen(lambda i: len(lit(region(i, 0, 200, 80, 280))) >= 5)
-        near = lit(region(image, 0, 200, 80, 280))
-        self.assertGreaterEqual(len(near), 5, "green stream did not come back")
-        self.assertDark(image, (130, 100, 250, 300), "green stream after a few frames")
-        time.sleep(1.5)
-        self.assertAllStreams(demo.wait_for_screen(streams_reached_their_areas))
-
+        self.assertGreenSwitchesOffAndOn(demo)
         self.assertQuitsCleanly(demo, NORMAL_START + ALLOCATION_LINE)
 
     def test_g_after_escape_in_the_same_drain_is_handled(self):

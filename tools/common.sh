@@ -9,7 +9,8 @@ HEADLESS_PACKAGES=(xvfb xdotool imagemagick)              # running it with no d
 PACKAGE_PACKAGES=(dpkg-dev file)                          # CPack's DEB generator (dpkg-shlibdeps)
 TEST_PACKAGES=(libgtest-dev libgmock-dev python3 python3-pil python3-xlib
   clang libclang-rt-dev clang-format desktop-file-utils "${PACKAGE_PACKAGES[@]}"
-  lintian appstream mandoc librsvg2-bin)  # ./test.sh; the last four judge the package
+  lintian appstream mandoc librsvg2-bin  # ./test.sh; these four judge the package
+  weston)                                # a compositor for the Wayland tests
 BENCH_PACKAGES=(libbenchmark-dev libgtest-dev python3)    # ./bench.sh
 
 # Debian's own interpreter, the one python3-pil and python3-xlib are made for;

@@ -105,8 +105,15 @@ fi
 git clone -q "$checkout" "$root/root/particle-corvane"
 echo "Debian $(cat "$root/etc/debian_version") in $root: $* (in a clone of $(git -C "$checkout" rev-parse --short HEAD))"
 
+# Two runs at once would take each other's apt lock in a shared archive
+# folder: a run that finds it in use downloads into its own.
 archives="$cache/$suite-archives"
 mkdir -p "$archives/partial"
+exec 8>"$archives.lock"
+if ! flock -n 8; then
+  echo "Another run uses the package cache $archives; this one downloads afresh"
+  archives="$root/var/cache/apt/archives"
+fi
 
 # The namespace's first process mounts what a running system has, then runs the
 # command in the clone, in a clean environment.
