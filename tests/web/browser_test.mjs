@@ -11,6 +11,7 @@ import {execFileSync, spawn} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import {fileURLToPath} from 'node:url';
 import {after, before, describe, it} from 'node:test';
 
 import {countAnimationFrames, launchChromium, serve} from '../../web/headless.mjs';
@@ -277,8 +278,9 @@ describe('the demo in a browser without WebGL', () => {
   });
 });
 
-const SCREENSHOT_SCRIPT = new URL('../../web/screenshot.mjs', import.meta.url).pathname;
-const ICON = new URL('../../data/icon.bmp', import.meta.url).pathname;
+// fileURLToPath, not .pathname: the URL's path is percent-encoded (a space is %20).
+const SCREENSHOT_SCRIPT = fileURLToPath(new URL('../../web/screenshot.mjs', import.meta.url));
+const ICON = fileURLToPath(new URL('../../data/icon.bmp', import.meta.url));
 
 // Runs web/screenshot.mjs on `url`; resolves to {status, output, saved}.
 function takeScreenshot(url, seconds) {
