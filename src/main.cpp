@@ -189,8 +189,10 @@ void Finish() {
 // Left out where the frame is linked into a benchmark, which has its own entry.
 #ifndef CORVANE_NO_ENTRY
 int main(int argc, char* argv[]) {
-  platform::PrepareProcess();  // before anything opens a file or allocates
-  if (const auto status = AnswerArguments(argc, argv)) return *status;  // no window for these
+  // Before anything opens a file or allocates. Any argument is answered without
+  // a window, and the platform may send that answer elsewhere than the demo's lines.
+  platform::PrepareProcess(argc > 1 ? platform::Purpose::kAnswer : platform::Purpose::kDemo);
+  if (const auto status = AnswerArguments(argc, argv)) return platform::AnswerGiven(*status);
   bool done = false;
   if (InitSDL() != 0) return 1;
   InitGL();

@@ -253,10 +253,11 @@ screenshot_demo() {
 
 # The Windows build (windows/): the mingw-w64 cross compiler (its POSIX-threads
 # variant), what cross-builds SDL 1.2 from Debian's sources (dpkg-dev unpacks
-# them), python3 that writes the zip again with fixed dates and modes
-# (cmake/normalize_zip.py), and wine with the host's Mesa to run and test the result.
+# them), wine with the host's Mesa to run and test the result, NSIS for the
+# installer, a PE reader for the tests of the program's resources, and python3
+# that writes the zip again with fixed dates and modes (cmake/normalize_zip.py).
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 make dpkg-dev python3
-  wine wine64 libgl1-mesa-dri xvfb xdotool imagemagick)
+  wine wine64 libgl1-mesa-dri xvfb xdotool imagemagick nsis python3-pefile)
 
 # The browser build (Emscripten) and its tests in headless Chromium. node and
 # npm come from Debian unless the machine already has them from elsewhere;

@@ -46,7 +46,11 @@ void Turn() {
 }  // namespace
 
 // The page is the whole process: nothing to set.
-void PrepareProcess() {}
+void PrepareProcess(Purpose) {}
+
+int AnswerGiven(int status) {
+  return status;
+}
 
 // The browser's SDL has one video driver, the page's canvas, which SDL_Init
 // starts: there is no driver to choose and none to start.

@@ -77,13 +77,17 @@ int HandleXError(Display* display, XErrorEvent* error) {
 
 }  // namespace
 
-void PrepareProcess() {
+void PrepareProcess(Purpose) {
   KeepStandardStreamsOpen();  // before anything opens a descriptor
   KeepFreedHeap();            // before SDL and the GL driver allocate anything
   // Nobody may be reading the progress lines any more (`| head -1`); a failed
   // write then changes nothing, where SIGPIPE would end the demo without a word.
   signal(SIGPIPE, SIG_IGN);
   xlibDefault = XSetErrorHandler(HandleXError);
+}
+
+int AnswerGiven(int status) {
+  return status;
 }
 
 int StartVideo() {
