@@ -2,17 +2,18 @@
 # Installs what is missing, then builds and runs every test: the plain Release
 # build, the same tests on SDL 1.2's compatibility layer over SDL 2 and on a
 # build with AddressSanitizer and UBSan, a bounded fuzzing run of the TGA loader,
-# the browser build in headless Chromium and the Windows build under wine; then
-# a check that the code follows .clang-format. Exits non-zero when anything fails.
+# the browser build in headless Chromium and the Windows build under wine, every
+# release artefact built twice and compared; then a check that the code follows
+# .clang-format. Exits non-zero when anything fails.
 #
 #   ./test.sh                  every step
 #   ./test.sh release web      only the steps named (release compat asan fuzz
-#                              web windows format)
+#                              web windows repro format)
 set -uo pipefail
 cd "$(dirname "$0")"
 source tools/common.sh
 
-ALL_STEPS=(release compat asan fuzz web windows format)
+ALL_STEPS=(release compat asan fuzz web windows repro format)
 steps=("$@")
 [ ${#steps[@]} -eq 0 ] && steps=("${ALL_STEPS[@]}")
 for step in "${steps[@]}"; do
@@ -84,6 +85,8 @@ wanted asan && run_step "Sanitized build ($sdl)" build_and_test asan
 wanted fuzz && run_step "TGA loader fuzzing" build_and_test fuzz
 wanted web && run_step "Browser build" web/test_web.sh
 wanted windows && run_step "Windows build" windows/test_windows.sh
+# Every release artefact built twice, from two clones, and compared byte for byte.
+wanted repro && run_step "Reproducible releases" tests/reproducible_test.sh
 wanted format && run_step "Code format" check_format
 
 if [ ${#failed[@]} -ne 0 ]; then

@@ -12,6 +12,7 @@ import {execFileSync, spawn} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import {fileURLToPath, pathToFileURL} from 'node:url';
 import {after, before, describe, it} from 'node:test';
 
 import {countAnimationFrames, launchChromium, serve} from '../../web/headless.mjs';
@@ -321,7 +322,7 @@ describe('loading the page', () => {
   });
 
   it('opened from disk, says that it must be served over http, and how', async () => {
-    const demo = await openDemo(chromium, '', `file://${folder}/index.html`);
+    const demo = await openDemo(chromium, '', pathToFileURL(path.join(folder, 'index.html')).href);
     await demo.waitForStatus('The demo stopped on an error: ', 15000);
     const status = await demo.status();
     assert.match(status, /must be served over http/);
@@ -361,8 +362,9 @@ describe('loading the page', () => {
   });
 });
 
-const SCREENSHOT_SCRIPT = new URL('../../web/screenshot.mjs', import.meta.url).pathname;
-const ICON = new URL('../../data/icon.bmp', import.meta.url).pathname;
+// fileURLToPath, not .pathname: the URL's path is percent-encoded (a space is %20).
+const SCREENSHOT_SCRIPT = fileURLToPath(new URL('../../web/screenshot.mjs', import.meta.url));
+const ICON = fileURLToPath(new URL('../../data/icon.bmp', import.meta.url));
 
 // Runs web/screenshot.mjs on `url`; resolves to {status, output, saved}.
 function takeScreenshot(url, seconds) {
