@@ -46,14 +46,19 @@ class Xvfb:
             self.name = ":" + pipe.readline().strip()
 
     def stop(self):
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            # Seen once on a heavily loaded machine, after the test itself had
-            # passed: the server still busy 10 s after SIGTERM.
-            self.process.kill()
-            self.process.wait(timeout=10)
+        end_server(self.process)
+
+
+def end_server(process):
+    """Ends a server started for a test: SIGTERM, then SIGKILL after 10 s (seen
+    once on a heavily loaded machine, after the test itself had passed: the
+    server still busy 10 s after SIGTERM)."""
+    process.terminate()
+    try:
+        process.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait(timeout=10)
 
 
 def drop_file_mode_override():
