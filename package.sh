@@ -2,21 +2,40 @@
 # Installs what is missing, builds in Release in build-package/ and makes the
 # Debian package there with CPack. Install it with
 #   sudo apt-get install ./build-package/particle-corvane_*.deb
-# With --windows it makes the Windows zip instead (windows/package_windows.sh).
+# With --windows it makes the Windows zip instead (windows/package_windows.sh),
+# with --web the page's four files in build-web/release/particle-corvane/.
+# Each is built so that the same commit gives the same bytes (release_environment
+# in tools/common.sh), and SHA256SUMS beside it lists its sums.
 set -euo pipefail
 cd "$(dirname "$0")"
 case "$#:${1:-}" in
   0:) ;;
   1:--windows) exec windows/package_windows.sh ;;
+  1:--web) ;;
   *)
     echo "package.sh: unknown arguments: $*" >&2
-    echo "usage: ./package.sh [--windows]" >&2
+    echo "usage: ./package.sh [--windows | --web]" >&2
     exit 2
     ;;
 esac
 source tools/common.sh
 
+if [ "${1:-}" = --web ]; then
+  ensure_packages "${WEB_PACKAGES[@]}"
+  release_environment
+  cmake --preset web >/dev/null
+  cmake --build --preset web -j"$(nproc)" --target particle-corvane
+  # A fresh folder each time: nothing of an earlier install is kept.
+  rm -rf build-web/release
+  cmake --install build-web --prefix build-web/release >/dev/null
+  page=(index.html particle-corvane.js particle-corvane.wasm particle-corvane.data)
+  write_sha256sums build-web/release "${page[@]/#/particle-corvane/}"
+  echo "The page: build-web/release/particle-corvane/ (sums in build-web/release/SHA256SUMS)"
+  exit 0
+fi
+
 ensure_packages "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
-cmake --preset package >/dev/null  # Debian's layout and hardening flags
-cmake --build --preset package -j"$(nproc)" --target particle-corvane
-(cd build-package && cpack -G DEB)
+make_debian_package build-package build-package  # Debian's layout and hardening flags
+deb=$(cd build-package && ls particle-corvane_*.deb | sort -V | tail -n 1)
+write_sha256sums build-package "$deb"
+echo "Debian package: build-package/$deb (sums in build-package/SHA256SUMS)"

@@ -2,30 +2,68 @@
 # Installs what is missing, then builds and runs every test: the plain Release
 # build, the same tests on SDL 1.2's compatibility layer over SDL 2 and on a
 # build with AddressSanitizer and UBSan, a bounded fuzzing run of the TGA loader,
-# the browser build in headless Chromium and the Windows build under wine; then
-# a check that the code follows .clang-format. Exits non-zero when anything fails.
+# the browser build in headless Chromium and the Windows build under wine, every
+# release artefact built twice and compared; then a check that the code follows
+# .clang-format. Exits non-zero when anything fails.
+#
+#   ./test.sh                  every step
+#   ./test.sh release web      only the steps named (release compat asan fuzz
+#                              web windows repro format)
 set -uo pipefail
 cd "$(dirname "$0")"
 source tools/common.sh
+
+ALL_STEPS=(release compat asan fuzz web windows repro format)
+steps=("$@")
+[ ${#steps[@]} -eq 0 ] && steps=("${ALL_STEPS[@]}")
+for step in "${steps[@]}"; do
+  if [[ " ${ALL_STEPS[*]} " != *" $step "* ]]; then
+    echo "test.sh: unknown step '$step'; the steps are: ${ALL_STEPS[*]}" >&2
+    exit 2
+  fi
+done
+wanted() { [[ " ${steps[*]} " == *" $1 "* ]]; }
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${HEADLESS_PACKAGES[@]}" \
   "${TEST_PACKAGES[@]}" || exit 1
 jobs=$(nproc)
 failed=()
 
-# build_and_test NAME PRESET [cmake options...]: configures, builds and tests
-# with the CMake preset of that name (CMakePresets.json).
-build_and_test() {
-  local name=$1 preset=$2 started=$SECONDS
-  shift 2
+# run_step NAME COMMAND...: one step, its time, and its name among the failed.
+run_step() {
+  local name=$1 started=$SECONDS
+  shift
   echo "=== $name ==="
-  if cmake --preset "$preset" "$@" >/dev/null &&
-     cmake --build --preset "$preset" -j"$jobs" &&
-     ctest --preset "$preset" -j"$jobs"; then
+  if "$@"; then
     echo "=== $name: passed in $((SECONDS - started)) s ==="
-    return 0
+  else
+    echo "=== $name: FAILED after $((SECONDS - started)) s ==="
+    failed+=("$name")
   fi
-  failed+=("$name")
+}
+
+# build_and_test PRESET [cmake options...]: configures, builds and tests with
+# the CMake preset of that name (CMakePresets.json).
+build_and_test() {
+  local preset=$1
+  shift
+  cmake --preset "$preset" "$@" >/dev/null &&
+    cmake --build --preset "$preset" -j"$jobs" &&
+    ctest --preset "$preset" -j"$jobs"
+}
+
+# The same tests on SDL 1.2's API over SDL 2, unpacked where the compat preset
+# looks for it.
+compat_build_and_test() {
+  local prefix="$PWD/build-compat/sdl12-compat"
+  fetch_sdl12_compat "$prefix" || return 1
+  LD_LIBRARY_PATH="$(sdl12_compat_libdir "$prefix")${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
+    build_and_test compat
+}
+
+check_format() {
+  find src tests fuzz bench tools web \( -name '*.cpp' -o -name '*.h' \) -print0 |
+    xargs -0 clang-format --dry-run -Werror
 }
 
 # The machine's own SDL 1.2: the classic library where Debian still has it
@@ -34,39 +72,22 @@ sdl=$(system_sdl)
 echo "SDL 1.2 of this machine: $sdl"
 
 # The release preset leaves the tests off, so that ./run.sh needs no test packages.
-build_and_test "Release build ($sdl)" release -DBUILD_TESTING=ON -DPython3_EXECUTABLE="$TEST_PYTHON"
-# The same tests on SDL 1.2's API over SDL 2, as newer distributions ship it,
-# unpacked where the compat preset looks for it; where that is the machine's
-# own SDL 1.2 already, the build above tested it.
-if [[ $sdl == sdl12-compat* ]]; then
-  echo "=== Release build on sdl12-compat: done above, it is this machine's SDL 1.2 ==="
-else
-  compat_prefix="$PWD/build-compat/sdl12-compat"
-  if fetch_sdl12_compat "$compat_prefix"; then
-    LD_LIBRARY_PATH="$(sdl12_compat_libdir "$compat_prefix")${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" \
-      build_and_test "Release build on sdl12-compat" compat
+wanted release && run_step "Release build ($sdl)" \
+  build_and_test release -DBUILD_TESTING=ON -DPython3_EXECUTABLE="$TEST_PYTHON"
+if wanted compat; then
+  if [[ $sdl == sdl12-compat* ]]; then
+    echo "=== Release build on sdl12-compat: done above, it is this machine's SDL 1.2 ==="
   else
-    failed+=("Fetching sdl12-compat")
+    run_step "Release build on sdl12-compat" compat_build_and_test
   fi
 fi
-build_and_test "Sanitized build ($sdl)" asan
-build_and_test "TGA loader fuzzing" fuzz
-
-echo "=== Browser build ==="
-started=$SECONDS
-web/test_web.sh || failed+=("Browser build")
-echo "=== Browser build: $((SECONDS - started)) s ==="
-
-echo "=== Windows build ==="
-started=$SECONDS
-windows/test_windows.sh || failed+=("Windows build")
-echo "=== Windows build: $((SECONDS - started)) s ==="
-
-echo "=== Code format ==="
-if ! find src tests fuzz bench tools web \( -name '*.cpp' -o -name '*.h' \) -print0 |
-     xargs -0 clang-format --dry-run -Werror; then
-  failed+=("Code format (clang-format)")
-fi
+wanted asan && run_step "Sanitized build ($sdl)" build_and_test asan
+wanted fuzz && run_step "TGA loader fuzzing" build_and_test fuzz
+wanted web && run_step "Browser build" web/test_web.sh
+wanted windows && run_step "Windows build" windows/test_windows.sh
+# Every release artefact built twice, from two clones, and compared byte for byte.
+wanted repro && run_step "Reproducible releases" tests/reproducible_test.sh
+wanted format && run_step "Code format" check_format
 
 if [ ${#failed[@]} -ne 0 ]; then
   printf 'FAILED: %s\n' "${failed[@]}"

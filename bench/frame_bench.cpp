@@ -28,7 +28,7 @@ BENCHMARK(BM_DemoFrame)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTim
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::PrepareProcess();  // as the demo does
+  platform::PrepareProcess(platform::Purpose::kDemo);  // as the demo does
   if (InitSDL() != 0) return 1;
   {
     QuietStdout quiet;  // the set-up's progress lines are kept out of the figures

@@ -60,6 +60,19 @@ int NoWindow(const std::string& reason) {
   return 1;
 }
 
+// SDL copies the icon; a missing or unreadable file leaves the default one.
+// SDL_LoadBMP's own open would wait for good on a FIFO without a writer, so
+// only a file that the sprite's guarded open would take is handed to it.
+void SetIcon() {
+  platform::OpenFailure failure;
+  FILE* file = platform::OpenImageFile("icon.bmp", failure);
+  if (file == nullptr) return;
+  fclose(file);
+  SDL_Surface* icon = SDL_LoadBMP("icon.bmp");
+  SDL_WM_SetIcon(icon, nullptr);
+  SDL_FreeSurface(icon);
+}
+
 // Opens the window. Returns 1, having shut SDL down and said why, when SDL or
 // an OpenGL video mode cannot be had (no display, no GL): without a context
 // there is nothing to run.
@@ -71,10 +84,7 @@ int InitSDL() {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   if (platform::SetGLVideoMode(640, 480) == nullptr) return NoWindow(SDL_GetError());
   SDL_WM_SetCaption("Particle Corvane", nullptr);
-  // SDL copies the icon; a missing or unreadable file leaves the default one.
-  SDL_Surface* icon = SDL_LoadBMP("icon.bmp");
-  SDL_WM_SetIcon(icon, nullptr);
-  SDL_FreeSurface(icon);
+  SetIcon();
   return 0;
 }
 
@@ -189,8 +199,10 @@ void Finish() {
 // Left out where the frame is linked into a benchmark, which has its own entry.
 #ifndef CORVANE_NO_ENTRY
 int main(int argc, char* argv[]) {
-  platform::PrepareProcess();  // before anything opens a file or allocates
-  if (const auto status = AnswerArguments(argc, argv)) return *status;  // no window for these
+  // Before anything opens a file or allocates. Any argument is answered without
+  // a window, and the platform may send that answer elsewhere than the demo's lines.
+  platform::PrepareProcess(argc > 1 ? platform::Purpose::kAnswer : platform::Purpose::kDemo);
+  if (const auto status = AnswerArguments(argc, argv)) return platform::AnswerGiven(*status);
   bool done = false;
   if (InitSDL() != 0) return 1;
   InitGL();

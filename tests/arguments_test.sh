@@ -37,10 +37,25 @@ expect_status --version 0
 [ "$stdout" = "particle-corvane $version" ] || fail "--version printed '$stdout'"
 [ -z "$stderr" ] || fail "--version wrote to stderr: $stderr"
 
-# An answer that was lost is no success.
-status=0
-"$program" --version >/dev/full 2>/dev/null || status=$?
-[ "$status" -eq 1 ] || fail "--version into a full device: exit status $status, expected 1"
+# An answer that was lost is no success, and is said to be lost: written into a
+# full device, or with standard output closed (the program opens /dev/null on
+# a closed descriptor, which must not swallow the answer).
+for answer in --help --version; do
+  for target in full closed; do
+    status=0
+    if [ "$target" = full ]; then
+      "$program" "$answer" >/dev/full 2>"$out/stderr" || status=$?
+      reason="No space left on device"
+    else
+      "$program" "$answer" >&- 2>"$out/stderr" || status=$?
+      reason="Bad file descriptor"
+    fi
+    [ "$status" -eq 1 ] || fail "$answer, stdout $target: exit status $status, expected 1"
+    expected="particle-corvane: write error: $reason"
+    [ "$(cat "$out/stderr")" = "$expected" ] ||
+      fail "$answer, stdout $target: stderr '$(cat "$out/stderr")', expected '$expected'"
+  done
+done
 
 # Refused: one line on stderr naming the argument, nothing on stdout, status 2.
 # Each case is the arguments, then the one that has to be named.
@@ -61,6 +76,30 @@ done <<'CASES'
 --help --version|--version
 --version extra|extra
 extra --help|extra
+CASES
+
+# A refused argument is named as the shell would take it back, so that no
+# control character reaches the terminal. Each case is the argument (in
+# printf's %b escapes) and how the message has to name it; the shell must read
+# that name back as the argument.
+while IFS='|' read -r encoded named; do
+  printf -v argument %b "$encoded"
+  run "$argument"
+  expect_status "$encoded" 2
+  expected="particle-corvane: unknown argument $named (try --help)"
+  [ "$stderr" = "$expected" ] ||
+    fail "$encoded: stderr $(printf %q "$stderr"), expected $(printf %q "$expected")"
+  quoted=${stderr#particle-corvane: unknown argument }
+  back="" && eval "back=${quoted% (try --help)}"
+  [ "$back" = "$argument" ] || fail "$encoded: the shell reads back $(printf %q "$back")"
+done <<'CASES'
+a\nb\x1b[31mRED|'a'$'\n''b'$'\033''[31mRED'
+\t\r\x7f|''$'\t\r\177'
+it's|'it'\''s'
+été ☃ $HOME `x`|'été ☃ $HOME `x`'
+\xe9t\xc3|''$'\351''t'$'\303'
+\xc2\x9b2J|''$'\302\233''2J'
+\xed\xa0\x80\xc0\xaf|''$'\355\240\200\300\257'
 CASES
 
 # No argument: the demo starts as before, and here finds no display.

@@ -18,7 +18,7 @@ import unittest
 
 from PIL import Image
 import Xlib.error
-from Xlib import X, XK, display, protocol
+from Xlib import X, XK, Xutil, display, protocol
 
 PROGRAM = None
 DATA_DIR = None
@@ -46,14 +46,19 @@ class Xvfb:
             self.name = ":" + pipe.readline().strip()
 
     def stop(self):
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            # Seen once on a heavily loaded machine, after the test itself had
-            # passed: the server still busy 10 s after SIGTERM.
-            self.process.kill()
-            self.process.wait(timeout=10)
+        end_server(self.process)
+
+
+def end_server(process):
+    """Ends a server started for a test: SIGTERM, then SIGKILL after 10 s (seen
+    once on a heavily loaded machine, after the test itself had passed: the
+    server still busy 10 s after SIGTERM)."""
+    process.terminate()
+    try:
+        process.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait(timeout=10)
 
 
 def drop_file_mode_override():
@@ -164,6 +169,20 @@ class Demo:
                                              data=(32, [delete, X.CurrentTime, 0, 0, 0]))
         self.window.send_event(event)
         self.x.flush()
+
+    def has_icon(self, timeout=5.0):
+        """Whether the window gets an icon within `timeout` seconds: the classic
+        SDL 1.2 gives it as an icon pixmap in WM_HINTS, SDL 2 as _NET_WM_ICON."""
+        net_wm_icon = self.x.intern_atom("_NET_WM_ICON")
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            hints = self.window.get_wm_hints()
+            if hints and hints.flags & Xutil.IconPixmapHint:
+                return True
+            if self.window.get_full_property(net_wm_icon, X.AnyPropertyType):
+                return True
+            time.sleep(0.05)
+        return False
 
     def screenshot(self):
         raw = self.x.screen().root.get_image(0, 0, WIDTH, HEIGHT, X.ZPixmap, 0xFFFFFFFF)
@@ -288,6 +307,7 @@ class DemoTest(DemoAssertions):
         demo = Demo(self)
         geometry = demo.window.get_geometry()
         self.assertEqual((geometry.width, geometry.height), (WIDTH, HEIGHT))
+        self.assertTrue(demo.has_icon(), "the window got no icon from icon.bmp")
         self.assertShowsStreamsThenQuits(demo, NORMAL_START)
 
     def test_close_request_ends_with_status_0(self):
@@ -343,6 +363,12 @@ class DemoTest(DemoAssertions):
         make_fifo = lambda workdir: os.mkfifo(os.path.join(workdir, "particleTGA.tga"))
         demo = Demo(self, files=("icon.bmp",), prepare=make_fifo)
         self.assertShowsStreamsThenQuits(demo, "Could not read file.\n" + ALLOCATION_LINE * 4)
+
+    def test_icon_that_is_a_fifo_is_not_read(self):
+        # As with the sprite: SDL's own open of a FIFO without a writer waits for good.
+        make_fifo = lambda workdir: os.mkfifo(os.path.join(workdir, "icon.bmp"))
+        demo = Demo(self, files=("particleTGA.tga",), prepare=make_fifo)
+        self.assertShowsStreamsThenQuits(demo, NORMAL_START)
 
     def test_sprite_that_cannot_be_opened_is_not_called_missing(self):
         def unreadable_sprite(workdir):

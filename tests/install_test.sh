@@ -172,14 +172,13 @@ test_tree() {
   launcher_runs_the_demo
 }
 
-# The package as ./package.sh makes it, with the `package` preset (Debian's
-# layout and hardening flags), in a build folder of its own that later runs
-# rebuild incrementally.
+# The package as ./package.sh makes it (make_debian_package: the `package`
+# preset, Debian's layout and hardening flags), in a build folder of its own
+# that later runs rebuild incrementally. Built under umask 002, as many
+# desktop users have it: the package's modes must not follow it.
 test_deb() {
   local package_build=$build/debian-package
-  (cd "$source" && "$tool" --preset package -B "$package_build" &&
-    "$tool" --build "$package_build" -j2 --target particle-corvane &&
-    "$(dirname "$tool")/cpack" -G DEB --config "$package_build/CPackConfig.cmake" -B "$work") \
+  (cd "$source" && umask 002 && make_debian_package "$package_build" "$work") \
     >"$work/build.log" 2>&1 || {
     fail "building the package: $(cat "$work/build.log")"
     return
@@ -204,9 +203,10 @@ test_deb() {
     grep -Eq "(^|[ ,|])$package( |,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
   done
 
-  # Every error and warning lintian knows of, the pedantic ones included.
+  # Nothing at all to report, the pedantic tags included.
   local verdict
-  verdict=$(lintian --pedantic --fail-on error,warning "$deb" 2>"$work/lintian.err") ||
+  verdict=$(lintian --pedantic --fail-on error,warning,info,pedantic "$deb" \
+    2>"$work/lintian.err") && [ -z "$verdict" ] ||
     fail "lintian --pedantic: $verdict $(cat "$work/lintian.err")"
   echo "lintian --pedantic: ${verdict:-no tags}"
 

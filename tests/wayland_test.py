@@ -26,7 +26,7 @@ from Xlib import X, display
 
 import e2e_test
 from e2e_test import (ALLOCATION_LINE, HEIGHT, NORMAL_START, WIDTH, DemoAssertions, Xvfb,
-                      list_cases, streams_reached_their_areas, wait_for_screen, work_folder)
+                      end_server, list_cases, streams_reached_their_areas, wait_for_screen, work_folder)
 
 PROGRAM = None
 SKIPPED = 77
@@ -112,12 +112,7 @@ class Weston:
             shutil.rmtree(folder, True)
 
     def stop(self):
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait(timeout=10)
+        end_server(self.process)
 
 
 class WaylandDemo:

@@ -25,6 +25,41 @@ elapsed() {
   echo "$((ms / 1000)).$((ms % 1000 / 100))"
 }
 
+# The environment every release artefact is built in, so that the same commit
+# gives the same bytes whoever builds it, wherever and whenever: files made
+# with the same permissions whatever the builder's umask, times taken from the
+# last commit's (or from SOURCE_DATE_EPOCH when it is given; from the
+# changelog's last entry outside a git checkout), in UTC, and C's collation.
+# Run from the checkout's top folder, in the subshell or script that builds.
+release_environment() {
+  umask 022
+  export TZ=UTC LC_ALL=C
+  if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) ||
+      SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l packaging/changelog -S Timestamp) || return 1
+    export SOURCE_DATE_EPOCH
+  fi
+}
+
+# write_sha256sums DIR FILE...: DIR/SHA256SUMS lists the files, named relative
+# to DIR, with their SHA-256 sums (check them with `sha256sum -c SHA256SUMS`).
+write_sha256sums() {
+  local dir=$1
+  shift
+  (cd "$dir" && sha256sum -- "$@" >SHA256SUMS.new && mv SHA256SUMS.new SHA256SUMS)
+}
+
+# make_debian_package BUILD_DIR OUT_DIR: the Debian package as ./package.sh
+# makes it, built with the `package` preset in BUILD_DIR and written by CPack
+# into OUT_DIR, in the release environment (in a subshell: the caller keeps its
+# own umask and variables).
+make_debian_package() (
+  release_environment || exit 1
+  cmake --preset package -B "$1" >/dev/null &&
+    cmake --build "$1" -j"$(nproc)" --target particle-corvane &&
+    cpack -G DEB --config "$1/CPackConfig.cmake" -B "$2" >/dev/null
+)
+
 # The desktop build's frame dump (build/tests/frame_dump), which the browser and
 # the Windows steps compare their own with; build/ is configured if it is not yet.
 build_desktop_frame_dump() {
@@ -218,9 +253,11 @@ screenshot_demo() {
 
 # The Windows build (windows/): the mingw-w64 cross compiler (its POSIX-threads
 # variant), what cross-builds SDL 1.2 from Debian's sources (dpkg-dev unpacks
-# them), and wine with the host's Mesa to run and test the result.
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 make dpkg-dev
-  wine wine64 libgl1-mesa-dri xvfb xdotool imagemagick)
+# them), wine with the host's Mesa to run and test the result, NSIS for the
+# installer, a PE reader for the tests of the program's resources, and python3
+# that writes the zip again with fixed dates and modes (cmake/normalize_zip.py).
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 make dpkg-dev python3
+  wine wine64 libgl1-mesa-dri xvfb xdotool imagemagick nsis python3-pefile)
 
 # The browser build (Emscripten) and its tests in headless Chromium. node and
 # npm come from Debian unless the machine already has them from elsewhere;

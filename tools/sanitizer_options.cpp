@@ -8,5 +8,6 @@ extern "C" const char* __ubsan_default_options() {
   return "print_stacktrace=1:halt_on_error=1";
 }
 extern "C" const char* __lsan_default_options() {
-  return "print_suppressions=0:suppressions=" CORVANE_LSAN_SUPPRESSIONS;
+  // Quoted: the options are split at spaces, and the checkout's path may hold one.
+  return "print_suppressions=0:suppressions='" CORVANE_LSAN_SUPPRESSIONS "'";
 }

@@ -9,4 +9,11 @@ mergeInto(LibraryManager.library, {
     if (SDL.errorMessage) _free(SDL.errorMessage);
     SDL.errorMessage = stringToNewUTF8(UTF8ToString(message));
   },
+
+  // Frames the demo has drawn (one buffer swap each), for whatever watches the
+  // page. The browser's animation frames are no count of them: a turn that
+  // comes sooner than 12 ms after the last frame began draws nothing.
+  BrowserCountFrameDrawn: function() {
+    Module['framesDrawn'] = (Module['framesDrawn'] || 0) + 1;
+  },
 });

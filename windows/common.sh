@@ -9,6 +9,11 @@
 # share/doc/SDL/ with SDL's licence and the version its sources came from.
 
 WINDOWS_SDL_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/particle-corvane/sdl-mingw"
+# SDL's main wrapper is built without its own redirection of the standard
+# streams (the program redirects them itself, src/platform/windows.cpp), and so
+# that the same sources give the same SDL.dll (build_windows_sdl); the suffix
+# keeps such builds apart from cached ones made otherwise.
+WINDOWS_SDL_FLAVOUR=noredirect-repro
 WINDOWS_SDL_HOST=x86_64-w64-mingw32
 
 # The sources are those of Debian 12 (bookworm), the last Debian release with
@@ -66,7 +71,15 @@ build_windows_sdl() {
     dpkg-source -x libsdl1.2_*.dsc src >/dev/null || { cat "$work/unpack.log" >&3; exit 1; }
     exec 2>&3
     cd src
+    # The same sources give the same SDL.dll wherever and whenever they are
+    # built: the linker dates it from the sources' last changelog entry, the
+    # scratch folder's path is mapped away, and files are made alike.
+    umask 022
+    export TZ=UTC LC_ALL=C
+    SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l debian/changelog -S Timestamp)
+    export SOURCE_DATE_EPOCH
     ./configure --host="$WINDOWS_SDL_HOST" --prefix="$prefix" --disable-static \
+      --disable-stdio-redirect CFLAGS="-g -O2 -ffile-prefix-map=$work/src=." \
       >"$work/configure.log" 2>&1 || { tail -n 30 "$work/configure.log" >&2; exit 1; }
     make -j"$(nproc)" >"$work/make.log" 2>&1 || { tail -n 30 "$work/make.log" >&2; exit 1; }
     make install DESTDIR="$work/stage" >"$work/install.log" 2>&1 ||
@@ -92,7 +105,7 @@ ensure_windows_sdl() {
   ensure_deb_src || return 1
   local version prefix
   version=$(windows_sdl_source_version)
-  prefix="$WINDOWS_SDL_CACHE/$version"
+  prefix="$WINDOWS_SDL_CACHE/$version-$WINDOWS_SDL_FLAVOUR"
   if [ ! -f "$prefix/bin/SDL.dll" ]; then
     echo "Cross-building SDL $version for Windows into $prefix (a few minutes, once)" >&2
     build_windows_sdl "$prefix" "$version" || return 1

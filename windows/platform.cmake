@@ -26,4 +26,9 @@ add_compile_definitions(_GDI32_)
 # linked through their import libraries: CMake names those by full path.
 add_link_options(-static)
 
+# The program's resources (windows/demo.cmake): windres compiles them, and
+# Python packs the icon.
+enable_language(RC)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
 include(${PROJECT_SOURCE_DIR}/cmake/GTestFromSources.cmake)  # the host's would not link

@@ -5,6 +5,9 @@ status, the lines it leaves in stdout.txt beside it and what it shows.
 
     wine_e2e.py ZIP [unittest options]   the cases below
     wine_e2e.py --runs N ZIP             N start, g, g, Escape runs in a row
+    wine_e2e.py --runs N --installed ZIP the same with the program the installer
+                                         installs (CORVANE_WINDOWS_INSTALLER names
+                                         it), uninstalled afterwards
     wine_e2e.py --list                   the cases, one a line, for CTest
 
 ZIP is the Windows zip. It is unpacked into a temporary folder, and the runs
@@ -13,7 +16,10 @@ windows/wine.sh's, or CORVANE_WINEPREFIX; its wine server is ended after each
 run, so use a prefix no other program is using.
 """
 import atexit
+import getpass
 import os
+import pty
+import re
 import shutil
 import subprocess
 import sys
@@ -55,10 +61,11 @@ class WineDemo(desktop.Demo):
     """The program started under wine from `folder`, with `cwd` as its working
     folder (the program's own one, as a double-click starts it, unless given)."""
 
-    def __init__(self, test, folder, cwd=None):
+    def __init__(self, test, folder, cwd=None, unprivileged=False, keep_stdout_txt=False,
+                 **environment):
         self.folder = folder
         self.stdout_txt = os.path.join(folder, "stdout.txt")
-        if os.path.exists(self.stdout_txt):
+        if os.path.exists(self.stdout_txt) and not keep_stdout_txt:
             os.remove(self.stdout_txt)
         # A screen larger than the window: wine places the window's frame at the
         # top left and the 640 x 480 client area inside it.
@@ -70,8 +77,9 @@ class WineDemo(desktop.Demo):
         self.event_time = 0
         self.process = subprocess.Popen(
             [WINE, os.path.join(folder, PROGRAM)], cwd=cwd or folder,
-            env=wine_env(DISPLAY=self.xvfb.name), text=True,
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            env=wine_env(DISPLAY=self.xvfb.name, **environment), text=True,
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            preexec_fn=desktop.drop_file_mode_override if unprivileged else None)
         test.addCleanup(self._kill)
         # A first start in a new prefix has taken 10 s before the window showed.
         self.window = self._find_window("Particle Corvane", timeout=60)
@@ -100,7 +108,7 @@ class WineDemo(desktop.Demo):
     def finish(self, timeout=60):
         """Waits for the end; returns the exit status, stdout.txt as written (with
         its CR LF line ends) and wine's standard error."""
-        _, err = self.process.communicate(timeout=timeout)
+        self.out, err = self.process.communicate(timeout=timeout)
         written = None
         if os.path.exists(self.stdout_txt):
             with open(self.stdout_txt, "rb") as file:
@@ -126,10 +134,11 @@ def green_off_and_on(test, demo):
 
 
 class WineDemoTest(desktop.DemoAssertions):
-    def test_window_streams_and_escape_with_the_lines_beside_the_program(self):
+    def test_window_icon_streams_and_escape_with_the_lines_beside_the_program(self):
         demo = WineDemo(self, TREE)
         self.assertEqual(demo.window.get_wm_name(), "Particle Corvane")
         self.assertAllStreams(demo.wait_for_screen(desktop.streams_reached_their_areas, timeout=30))
+        self.assertLess(icon_difference(demo), ICON_DIFFERENCE, "the window icon is not icon.bmp")
         demo.press("Escape")
         status, written, err = demo.finish()
         self.assertEqual(status, 0, err)
@@ -163,6 +172,167 @@ class WineDemoTest(desktop.DemoAssertions):
         self.assertEqual(os.listdir(work_folder), ["icon.bmp"])
 
 
+def scratch_folder(test):
+    folder = tempfile.mkdtemp(prefix="corvane_wine_")
+    test.addCleanup(shutil.rmtree, folder, True)
+    return folder
+
+
+def copy_program(folder):
+    """The zip's files in `folder`, which is made with its parents."""
+    os.makedirs(folder, exist_ok=True)
+    for name in ZIP_FILES:
+        shutil.copy(os.path.join(TREE, name), folder)
+
+
+def wine_prefix():
+    return os.environ.get("CORVANE_WINEPREFIX") or os.path.join(
+        os.environ.get("XDG_CACHE_HOME", os.path.expanduser("~/.cache")), "particle-corvane", "wine")
+
+
+def local_app_data():
+    """%LOCALAPPDATA% of the prefix's user, as a path on this machine."""
+    return os.path.join(wine_prefix(), "drive_c", "users", getpass.getuser(), "AppData", "Local")
+
+
+def user_output_folder():
+    return os.path.join(local_app_data(), "Particle Corvane")
+
+
+def read_text(path):
+    """A file's text as written (CR LF kept); None when there is no such file."""
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as file:
+        return file.read().decode()
+
+
+PLANTED = "a file of the user's own\r\n"
+
+
+def run_to_escape(test, folder, **options):
+    """Starts the program in `folder`, waits for the four streams, ends it with
+    Escape; returns its stdout.txt beside it (None when there is none)."""
+    demo = WineDemo(test, folder, **options)
+    test.assertAllStreams(demo.wait_for_screen(desktop.streams_reached_their_areas, timeout=30))
+    demo.press("Escape")
+    status, written, err = demo.finish()
+    test.assertEqual(status, 0, err)
+    return written
+
+
+class OutputPlacementTest(desktop.DemoAssertions):
+    """The lines land beside the program whatever its folder is called and
+    however long its path is; where that folder cannot be written, in the
+    per-user folder; never in another folder."""
+
+    def test_folder_named_outside_the_ansi_code_page(self):
+        folder = os.path.join(scratch_folder(self), "Частицы 粒子 Ελληνικά")
+        copy_program(folder)
+        self.assertEqual(run_to_escape(self, folder), crlf(NORMAL_START))
+
+    def test_folder_path_longer_than_260_characters_writes_no_ancestor(self):
+        top = folder = scratch_folder(self)
+        planted = []
+        while len("Z:" + folder + "\\" + PROGRAM) <= 300:
+            planted.append(os.path.join(folder, "stdout.txt"))
+            with open(planted[-1], "wb") as file:
+                file.write(PLANTED.encode())
+            folder = os.path.join(folder, "a folder with quite a long name")
+            os.mkdir(folder)
+        copy_program(folder)
+        written = run_to_escape(self, folder)
+        ancestors_files = [os.path.join(where, name) for where, _, names in os.walk(top)
+                           if where != folder for name in names]
+        self.assertEqual(sorted(ancestors_files), sorted(planted))
+        for path in planted:
+            self.assertEqual(read_text(path), PLANTED, path)
+        # wine cannot start a program in so long a folder and starts it in its
+        # Windows folder, without the sprite: only the allocations are sure.
+        self.assertIsNotNone(written, "no stdout.txt beside the program")
+        self.assertTrue(written.endswith(crlf(ALLOCATION_LINE * 4)), written)
+
+    def test_sdl_stdio_redirect_0_keeps_the_lines_on_the_console_without_icon_bmp_too(self):
+        # Two things one run shows: the lines stay on the pipe the program was
+        # started with, and without icon.bmp the window keeps a default icon
+        # (the check that the icon found with icon.bmp is not that one).
+        folder = scratch_folder(self)
+        copy_program(folder)
+        os.remove(os.path.join(folder, "icon.bmp"))
+        demo = WineDemo(self, folder, SDL_STDIO_REDIRECT="0")
+        self.assertAllStreams(demo.wait_for_screen(desktop.streams_reached_their_areas, timeout=30))
+        self.assertGreater(icon_difference(demo), ICON_DIFFERENCE, "icon.bmp's picture without it")
+        demo.press("Escape")
+        status, written, err = demo.finish()
+        self.assertEqual(status, 0, err)
+        self.assertEqual(demo.out.replace("\r\n", "\n"), NORMAL_START)
+        self.assertIsNone(written)
+
+    def assertLinesInUserFolder(self, folder, **options):
+        shutil.rmtree(user_output_folder(), True)
+        self.addCleanup(shutil.rmtree, user_output_folder(), True)
+        written = run_to_escape(self, folder, unprivileged=True, **options)
+        self.assertEqual(read_text(os.path.join(user_output_folder(), "stdout.txt")),
+                         crlf(NORMAL_START))
+        self.assertFalse(os.path.exists(os.path.join(user_output_folder(), "stderr.txt")))
+        return written
+
+    def test_unwritable_folder_sends_the_lines_to_the_per_user_folder(self):
+        # As a person without the right to write there (the program runs
+        # without root's power over file modes).
+        folder = os.path.join(scratch_folder(self), "read-only")
+        copy_program(folder)
+        os.chmod(folder, 0o555)
+        self.addCleanup(os.chmod, folder, 0o755)
+        self.assertIsNone(self.assertLinesInUserFolder(folder))
+
+    def test_read_only_stdout_txt_sends_the_lines_to_the_per_user_folder(self):
+        folder = scratch_folder(self)
+        copy_program(folder)
+        with open(os.path.join(folder, "stdout.txt"), "wb") as file:
+            file.write(PLANTED.encode())
+        os.chmod(os.path.join(folder, "stdout.txt"), 0o444)
+        self.assertEqual(self.assertLinesInUserFolder(folder, keep_stdout_txt=True), PLANTED)
+
+
+def window_icons(demo):
+    """The window's _NET_WM_ICON as {(width, height): [ARGB pixels]}."""
+    atom = demo.x.intern_atom("_NET_WM_ICON")
+    prop = demo.window.get_full_property(atom, 0)  # AnyPropertyType
+    values, icons = list(prop.value) if prop else [], {}
+    while len(values) >= 2:
+        width, height = values[0], values[1]
+        icons[(width, height)] = values[2:2 + width * height]
+        values = values[2 + width * height:]
+    return icons
+
+
+def icon_bmp_pixels():
+    from PIL import Image
+    with Image.open(os.path.join(TREE, "icon.bmp")) as image:
+        return [(r << 16) | (g << 8) | b for r, g, b in image.convert("RGB").getdata()]
+
+
+def icon_difference(demo):
+    """How far the window's 32 x 32 icon is from icon.bmp's picture: the mean
+    difference per colour channel. SDL hands Windows the icon in 256 colours
+    (3 bits of red and green, 2 of blue), so even the right icon is not exact."""
+    shown = [p & 0xFFFFFF for p in window_icons(demo).get((32, 32), [])]
+    return mean_difference(shown, icon_bmp_pixels())
+
+
+ICON_DIFFERENCE = 16  # icon.bmp itself came within 6.4, wine's default icon 43
+
+
+def mean_difference(shown, wanted):
+    """The mean difference of two lists of RGB pixels, per colour channel."""
+    if len(shown) != len(wanted):
+        return 255
+    total = sum(abs((a >> shift & 255) - (b >> shift & 255))
+                for a, b in zip(shown, wanted) for shift in (0, 8, 16))
+    return total / (3 * len(wanted))
+
+
 class ZipTest(unittest.TestCase):
     def test_one_folder_with_the_program_its_library_data_and_licences(self):
         with zipfile.ZipFile(ZIP) as archive:
@@ -171,8 +341,15 @@ class ZipTest(unittest.TestCase):
         self.assertEqual(sorted(names), sorted(f"{top}/{name}" for name in ZIP_FILES))
         with open(os.path.join(TREE, "README.txt"), "rb") as file:
             readme = file.read().decode()
-        for needed in ("stdout.txt", "Escape", "apt-get source libsdl1.2", "\r\n"):
+        for needed in ("stdout.txt", "Escape", "apt-get source libsdl1.2", "Particle Corvane\\stdout.txt"):
             self.assertIn(needed, readme)
+
+    def test_text_files_have_windows_line_ends(self):
+        for name in ("README.txt", "LICENSE.txt", "SDL-LICENSE.txt"):
+            with open(os.path.join(TREE, name), "rb") as file:
+                text = file.read()
+            self.assertIn(b"\r\n", text, name)
+            self.assertEqual(text.count(b"\n"), text.count(b"\r\n"), f"{name}: a bare LF")
 
     def test_program_needs_only_sdl_and_windows_libraries(self):
         dump = subprocess.run([OBJDUMP, "-p", os.path.join(TREE, PROGRAM)], check=True,
@@ -181,6 +358,247 @@ class ZipTest(unittest.TestCase):
                     for line in dump.splitlines() if "DLL Name:" in line}
         self.assertIn("sdl.dll", imported)
         self.assertLessEqual(imported - {"sdl.dll"}, SYSTEM_DLLS)
+
+
+INSTALLER = os.environ.get("CORVANE_WINDOWS_INSTALLER")
+UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\ParticleCorvane"
+
+
+def install_folder():
+    return os.path.join(local_app_data(), "Programs", "Particle Corvane")
+
+
+def start_menu_shortcut():
+    return os.path.join(wine_prefix(), "drive_c", "users", getpass.getuser(), "AppData",
+                        "Roaming", "Microsoft", "Windows", "Start Menu", "Programs",
+                        "Particle Corvane.lnk")
+
+
+def wine_wait(*command):
+    """Runs a Windows program and waits until every program of the prefix has
+    ended (the uninstaller goes on in a copy of itself); its exit status."""
+    status = subprocess.run([WINE, *command], env=wine_env(), stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, timeout=300).returncode
+    subprocess.run([WINE, "wineserver", "-w"], env=wine_env(), timeout=300)
+    return status
+
+
+def silent_install():
+    return wine_wait(INSTALLER, "/S")
+
+
+def registry_values(key):
+    """The values of a registry key as {name: data}; None when there is no key."""
+    query = subprocess.run([WINE, "reg", "query", key], env=wine_env(), capture_output=True,
+                           text=True, timeout=120)
+    if query.returncode != 0:
+        return None
+    values = {}
+    for line in query.stdout.splitlines():
+        parts = line.strip().split(None, 2)
+        if len(parts) >= 2 and parts[1].startswith("REG_"):
+            values[parts[0]] = parts[2] if len(parts) == 3 else ""
+    return values
+
+
+def prefix_files():
+    """Every file and folder of the prefix's users, the temporary folders left
+    out: the uninstaller runs from a copy of itself there, whose empty folder
+    Windows removes at the next restart (wine never restarts)."""
+    found = set()
+    users = os.path.join(wine_prefix(), "drive_c", "users")
+    for top, folders, files in os.walk(users):
+        folders[:] = [f for f in folders if f != "Temp"]
+        found.update(os.path.relpath(os.path.join(top, name), users) for name in folders + files)
+    return found
+
+
+def without_link_time(path):
+    """A file's bytes, with the time stamp and the check sum of a Windows
+    program zeroed: the zip and the installer each strip the program, which
+    writes the time anew."""
+    with open(path, "rb") as file:
+        data = bytearray(file.read())
+    if data[:2] == b"MZ":
+        pe = int.from_bytes(data[0x3C:0x40], "little")
+        for field in (pe + 8, pe + 24 + 64):  # TimeDateStamp, the optional header's CheckSum
+            data[field:field + 4] = bytes(4)
+    return bytes(data)
+
+
+@unittest.skipUnless(INSTALLER, "CORVANE_WINDOWS_INSTALLER names no installer")
+class InstallerTest(desktop.DemoAssertions):
+    def test_silent_install_run_and_uninstall_leave_nothing_behind(self):
+        folder = install_folder()
+        uninstaller = os.path.join(folder, "Uninstall.exe")
+        if os.path.exists(uninstaller):  # left by a run that failed half-way
+            wine_wait(uninstaller, "/S")
+        before = prefix_files()
+        self.assertIsNone(registry_values(UNINSTALL_KEY), "installed before the test")
+        self.assertEqual(silent_install(), 0)
+        self.addCleanup(lambda: os.path.exists(uninstaller) and wine_wait(uninstaller, "/S"))
+        self.assertEqual(set(os.listdir(folder)), ZIP_FILES | {"Uninstall.exe"})
+        for name in ZIP_FILES:
+            self.assertEqual(without_link_time(os.path.join(TREE, name)),
+                             without_link_time(os.path.join(folder, name)), name)
+        with open(start_menu_shortcut(), "rb") as file:
+            self.assertIn("particle-corvane.exe".encode("utf-16-le"), file.read())
+        windows_folder = r"C:\users" + "\\" + getpass.getuser() + \
+            r"\AppData\Local\Programs\Particle Corvane"
+        self.assertEqual(registry_values(UNINSTALL_KEY), {
+            "DisplayName": "Particle Corvane", "DisplayVersion": version(),
+            "Publisher": "The Particle Corvane developers",
+            "DisplayIcon": windows_folder + r"\particle-corvane.exe,0",
+            "InstallLocation": windows_folder,
+            "UninstallString": f'"{windows_folder}\\Uninstall.exe"',
+            "QuietUninstallString": f'"{windows_folder}\\Uninstall.exe" /S',
+            "NoModify": "0x1", "NoRepair": "0x1"})
+
+        demo = WineDemo(self, folder)
+        green_off_and_on(self, demo)
+        demo.press("Escape")
+        status, written, err = demo.finish()
+        self.assertEqual(status, 0, err)
+        self.assertEqual(written, crlf(NORMAL_START + ALLOCATION_LINE))
+        end_wine()
+
+        self.assertEqual(wine_wait(uninstaller, "/S"), 0)
+        self.assertEqual(sorted(prefix_files() - before), [])
+        self.assertIsNone(registry_values(UNINSTALL_KEY))
+
+
+def run_on_console(folder, *arguments):
+    """Runs the program from a command prompt on a terminal, as a person would
+    type it; returns its exit status and what the console showed, as text.
+    wine draws the console with escape sequences, moving the cursor over spaces
+    instead of writing them."""
+    command = ["cmd", "/c", "Z:" + os.path.join(folder, PROGRAM).replace("/", "\\"), *arguments]
+    status_file = os.path.join(folder, "status")
+    script = f'"{WINE}" "$@"; echo $? >"{status_file}"'
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.execvpe("sh", ["sh", "-c", script, "sh", *command], wine_env())
+    shown = b""
+    while True:
+        try:
+            chunk = os.read(fd, 4096)
+        except OSError:  # the terminal's other end has closed
+            break
+        if not chunk:
+            break
+        shown += chunk
+    os.waitpid(pid, 0)
+    os.close(fd)
+    with open(status_file) as file:
+        status = int(file.read())
+    os.remove(status_file)
+    text = re.sub(rb"\x1b\[(\d*)C", lambda m: b" " * int(m.group(1) or 1), shown)
+    text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]|\r", b"", text)
+    return status, text.decode(errors="replace")
+
+
+class CommandLineTest(unittest.TestCase):
+    """--help, --version and a refused argument answer on the console they were
+    typed on, with the Linux build's exit statuses, and leave stdout.txt alone."""
+
+    def test_answers_on_the_console(self):
+        self.addCleanup(end_wine)
+        folder = scratch_folder(self)
+        copy_program(folder)
+        stdout_txt = os.path.join(folder, "stdout.txt")
+        with open(stdout_txt, "wb") as file:
+            file.write(PLANTED.encode())
+        # An answer on standard output and a refusal on standard error; the
+        # arguments' other cases are the Linux build's tests.
+        cases = [(["--help"], 0, "Usage: particle-corvane [--help | --version]"),
+                 (["--bogus"], 2, "particle-corvane: unknown argument '--bogus' (try --help)")]
+        for arguments, status, line in cases:
+            with self.subTest(arguments=arguments):
+                shown_status, shown = run_on_console(folder, *arguments)
+                self.assertEqual(shown_status, status, shown)
+                self.assertIn(" ".join(line.split()), " ".join(shown.split()))
+                self.assertEqual(read_text(stdout_txt), PLANTED)
+                self.assertFalse(os.path.exists(os.path.join(folder, "stderr.txt")))
+
+
+class MessageBoxTest(unittest.TestCase):
+    def test_without_a_console_the_answer_comes_in_a_message_box(self):
+        # Started with no console and no file or pipe to write to, as from a
+        # shortcut: a window of the program's name shows the answer, and
+        # Return closes it with the answer's exit status.
+        self.addCleanup(end_wine)
+        xvfb = desktop.Xvfb("1024x768x24")
+        self.addCleanup(xvfb.stop)
+        x = display.Display(xvfb.name)
+        self.addCleanup(x.close)
+        process = subprocess.Popen([WINE, os.path.join(TREE, PROGRAM), "--version"],
+                                   env=wine_env(DISPLAY=xvfb.name), stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: process.poll() is None and process.kill())
+        demo = desktop.Demo.__new__(desktop.Demo)  # only its window search and keys
+        demo.x, demo.process, demo.event_time = x, process, 0
+        demo.window = demo._find_window("Particle Corvane", timeout=60)
+        self.assertIsNone(process.poll(), "the program ended with its window open")
+        demo.press("Return")
+        self.assertEqual(process.wait(timeout=60), 0)
+
+
+def version():
+    """The version in the zip's name, particle-corvane-<version>-win64.zip."""
+    return re.fullmatch(r"particle-corvane-(.+)-win64\.zip", os.path.basename(ZIP)).group(1)
+
+
+def resource_data(pe, kind):
+    """The first resource of the given type: its bytes."""
+    for entry in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+        if entry.id == kind:
+            leaf = entry.directory.entries[0].directory.entries[0].data.struct
+            return pe.get_data(leaf.OffsetToData, leaf.Size)
+    return None
+
+
+class ResourcesTest(unittest.TestCase):
+    """What Explorer shows of the program: its icon, its version information,
+    and the manifest Windows starts it with."""
+
+    @classmethod
+    def setUpClass(cls):
+        import pefile
+        cls.pe = pefile.PE(os.path.join(TREE, PROGRAM))
+
+    def test_icon_in_every_size_from_16_to_256(self):
+        group = resource_data(self.pe, 14)  # RT_GROUP_ICON
+        self.assertIsNotNone(group, "no icon")
+        count = int.from_bytes(group[4:6], "little")
+        sizes = sorted(group[6 + 14 * i] or 256 for i in range(count))
+        self.assertEqual(sizes, [16, 32, 48, 64, 128, 256])
+
+    def test_version_information(self):
+        self.assertTrue(hasattr(self.pe, "VS_FIXEDFILEINFO"), "no version information")
+        fixed = self.pe.VS_FIXEDFILEINFO[0]
+        numbers = [fixed.FileVersionMS >> 16, fixed.FileVersionMS & 0xFFFF, fixed.FileVersionLS >> 16]
+        self.assertEqual(".".join(map(str, numbers)), version())
+        strings = {}
+        for info in self.pe.FileInfo[0]:
+            for table in getattr(info, "StringTable", []):
+                strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
+        for key, value in (("ProductName", "Particle Corvane"), ("FileVersion", version()),
+                           ("ProductVersion", version()),
+                           ("OriginalFilename", PROGRAM)):
+            self.assertEqual(strings.get(key), value, key)
+        self.assertIn("particle", strings.get("FileDescription", "").lower())
+
+    def test_manifest_runs_as_invoker_on_windows_7_to_11_without_dpi_claim(self):
+        manifest = resource_data(self.pe, 24)  # RT_MANIFEST
+        self.assertIsNotNone(manifest, "no manifest")
+        manifest = manifest.decode()
+        self.assertIn('level="asInvoker"', manifest)
+        for windows_version in ("35138b9a-5d96-4fbd-8e2d-a2440225f93a",  # 7
+                                "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38",  # 8
+                                "1f676c76-80e1-4239-95bb-83d0f6d0da78",  # 8.1
+                                "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"):  # 10 and 11
+            self.assertIn(windows_version, manifest)
+        self.assertNotIn("dpiAware", manifest)
 
 
 def unpack(zip_path):
@@ -213,7 +631,9 @@ def repeated_runs(count):
 
 def prepare_prefix():
     """Makes the wine prefix before the first run, so that no window search
-    waits for it."""
+    waits for it; a prefix made before is taken as it is."""
+    if os.path.exists(os.path.join(wine_prefix(), "system.reg")):
+        return
     subprocess.run([WINE, "wineboot"], env=wine_env(), stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL, timeout=300)
     end_wine()
@@ -223,15 +643,24 @@ if __name__ == "__main__" and sys.argv[1:] == ["--list"]:
     desktop.list_cases(sys.modules[__name__])
 elif __name__ == "__main__":
     arguments = sys.argv[1:]
-    runs = None
+    runs, installed = None, False
     if arguments[:1] == ["--runs"]:
         runs = int(arguments[1])
         arguments = arguments[2:]
+        if arguments[:1] == ["--installed"]:
+            installed, arguments = True, arguments[1:]
     ZIP = os.path.abspath(arguments[0])
     TREE = unpack(ZIP)
     named = arguments[1:]
-    if runs is not None or not named or any(n.startswith("WineDemoTest") for n in named):
+    # Only the checks of the files run no Windows program.
+    if runs is not None or not named or \
+            not all(n.startswith(("ZipTest", "ResourcesTest")) for n in named):
         prepare_prefix()
+    if installed:
+        if silent_install() != 0:
+            sys.exit("the installer failed")
+        TREE = install_folder()
+        atexit.register(wine_wait, os.path.join(TREE, "Uninstall.exe"), "/S")
     if runs is not None:
         sys.exit(0 if repeated_runs(runs) else 1)
     unittest.main(argv=[sys.argv[0]] + arguments[1:], verbosity=2)

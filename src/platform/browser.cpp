@@ -12,7 +12,9 @@
 #include "pacing.h"
 #include "platform.h"
 
-extern "C" void BrowserSetSDLError(const char* message);  // web/library_browser.js
+// web/library_browser.js
+extern "C" void BrowserSetSDLError(const char* message);
+extern "C" void BrowserCountFrameDrawn();
 
 namespace platform {
 namespace {
@@ -35,6 +37,7 @@ void Turn() {
   loop.started = true;
   loop.lastStart = now;
   loop.draw();
+  BrowserCountFrameDrawn();
   bool done = false;
   loop.drainEvents(done);
   if (!done) return;
@@ -46,7 +49,11 @@ void Turn() {
 }  // namespace
 
 // The page is the whole process: nothing to set.
-void PrepareProcess() {}
+void PrepareProcess(Purpose) {}
+
+int AnswerGiven(int status) {
+  return status;
+}
 
 // The browser's SDL has one video driver, the page's canvas, which SDL_Init
 // starts: there is no driver to choose and none to start.

@@ -18,9 +18,20 @@ enum class OpenFailure {
   kUnreadable,  // the name exists, but is no regular file or cannot be read
 };
 
+// What the process is started for: the demo, or only an answer to its command
+// line (arguments.h: any argument means no window).
+enum class Purpose { kDemo, kAnswer };
+
 // main, before anything else: the process-wide settings the demo runs with
 // (standard streams, heap policy, signals), whatever they are on the platform.
-void PrepareProcess();
+// On Windows it also says where the lines go: stdout.txt and stderr.txt for the
+// demo, the console the program was started from for an answer.
+void PrepareProcess(Purpose purpose);
+
+// After the answer to the command line has been written to the standard
+// streams: where they led nowhere (Windows without a console), it is shown in a
+// message box. Returns `status`.
+int AnswerGiven(int status);
 
 // Starts SDL's video with the driver the user named, or else with the first one
 // that shows a window to someone. 0, or -1 with SDL_GetError() saying why.

@@ -23,12 +23,14 @@ namespace {
 
 // A descriptor among 0, 1 and 2 that the program was started without would be
 // handed to the next open, the X connection say, and the progress lines would
-// then be written into it. Each closed one is opened on /dev/null instead; open
-// takes the lowest free number, which is that descriptor.
+// then be written into it. Each closed one is opened on /dev/null instead (open
+// takes the lowest free number, which is that descriptor), in the direction it
+// is not used in: a write to standard output then still fails with EBADF, as on
+// the closed descriptor, so that an answer to --version is not called written.
 void KeepStandardStreamsOpen() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-      open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+      open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
     }
   }
 }
@@ -77,13 +79,17 @@ int HandleXError(Display* display, XErrorEvent* error) {
 
 }  // namespace
 
-void PrepareProcess() {
+void PrepareProcess(Purpose) {
   KeepStandardStreamsOpen();  // before anything opens a descriptor
   KeepFreedHeap();            // before SDL and the GL driver allocate anything
   // Nobody may be reading the progress lines any more (`| head -1`); a failed
   // write then changes nothing, where SIGPIPE would end the demo without a word.
   signal(SIGPIPE, SIG_IGN);
   xlibDefault = XSetErrorHandler(HandleXError);
+}
+
+int AnswerGiven(int status) {
+  return status;
 }
 
 int StartVideo() {

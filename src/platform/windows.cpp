@@ -1,12 +1,19 @@
 // The demo on 64-bit Windows, built with mingw-w64 against SDL 1.2's windib and
-// DirectX drivers and WGL. SDL's main wrapper owns the process's start: it
-// sends the standard streams to stdout.txt and stderr.txt beside the program.
+// DirectX drivers and WGL. SDL's main wrapper is built without its own output
+// redirection: its ANSI, MAX_PATH-bound path lost or misplaced the lines in
+// folders with other letters or long paths. The program sends them itself to
+// stdout.txt and stderr.txt beside it, or to a per-user folder where that
+// folder cannot be written; answers to the command line go to the console the
+// program was started from, or into a message box.
 #include <SDL.h>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 
 #include "desktop_video.h"
 #include "platform.h"
@@ -18,17 +25,205 @@ namespace {
 // names none: plain GDI windows first, DirectDraw where they fail.
 const char* const kWindowedDrivers[] = {"windib", "directx"};
 
+// The folder under %LOCALAPPDATA% that takes the lines when the program's own
+// folder cannot be written (README.txt names it).
+const wchar_t kUserFolder[] = L"Particle Corvane";
+
+// The program's folder, without the final backslash, whatever its length: the
+// buffer grows until the whole path fits.
+std::wstring ProgramFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+    if (length == 0) return L"";
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  return path.substr(0, path.find_last_of(L'\\'));
+}
+
+// %LOCALAPPDATA%\Particle Corvane, made when missing; empty when there is no
+// such variable or the folder cannot be made.
+std::wstring UserFolder() {
+  const DWORD size = GetEnvironmentVariableW(L"LOCALAPPDATA", nullptr, 0);
+  if (size == 0) return L"";
+  std::wstring base(size, L'\0');
+  base.resize(GetEnvironmentVariableW(L"LOCALAPPDATA", &base[0], size));
+  const std::wstring folder = base + L'\\' + kUserFolder;
+  if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    return L"";
+  }
+  return folder;
+}
+
+// The form of an absolute path that Windows takes at any length: the classic
+// forms stop at MAX_PATH (260) characters.
+std::wstring LongForm(const std::wstring& path) {
+  if (path.compare(0, 4, L"\\\\?\\") == 0) return path;
+  if (path.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + path.substr(2);
+  return L"\\\\?\\" + path;
+}
+
+// One standard stream sent to a file of its own, and the file's path for the
+// check at exit.
+struct Redirect {
+  FILE* stream;
+  int fd;
+  const wchar_t* name;
+  std::wstring path;  // empty while the stream is not on a file of ours
+};
+
+Redirect redirects[] = {{stdout, 1, L"stdout.txt", L""}, {stderr, 2, L"stderr.txt", L""}};
+
+// Makes the file afresh in `folder` and puts the stream on it, in text mode so
+// that lines end in CR LF. False, with the stream untouched, when the file
+// cannot be written there (a folder or an existing file that is read-only).
+bool RedirectInto(Redirect& redirect, const std::wstring& folder) {
+  if (folder.empty()) return false;
+  const std::wstring path = LongForm(folder + L'\\' + redirect.name);
+  const int fd = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_TEXT | _O_NOINHERIT,
+                        _S_IREAD | _S_IWRITE);
+  if (fd < 0) return false;
+  fflush(redirect.stream);
+  const bool moved = _dup2(fd, redirect.fd) == 0;
+  _close(fd);
+  if (!moved) return false;
+  // msvcrt has no line buffering: unbuffered, each line is in the file as soon
+  // as it is printed, also when the program is ended from outside.
+  setvbuf(redirect.stream, nullptr, _IONBF, 0);
+  redirect.path = path;
+  return true;
+}
+
+// At exit, as SDL's wrapper did: a file nothing was written to is removed.
+void RemoveEmptyFiles() {
+  for (Redirect& redirect : redirects) {
+    if (redirect.path.empty()) continue;
+    fflush(redirect.stream);
+    if (_filelengthi64(redirect.fd) != 0) continue;
+    _close(redirect.fd);
+    DeleteFileW(redirect.path.c_str());
+  }
+}
+
+// SDL_STDIO_REDIRECT=0 keeps the streams the program was started with (a
+// console, or the pipes of whoever started it), as SDL's own redirection did.
+bool RedirectWanted() {
+  const char* setting = std::getenv("SDL_STDIO_REDIRECT");
+  return setting == nullptr || std::atoi(setting) != 0;
+}
+
+void RedirectToFiles() {
+  if (!RedirectWanted()) return;
+  const std::wstring own = ProgramFolder();
+  std::wstring user;  // looked up only when needed: it makes a folder
+  for (Redirect& redirect : redirects) {
+    if (RedirectInto(redirect, own)) continue;
+    if (user.empty()) user = UserFolder();
+    RedirectInto(redirect, user);
+  }
+  std::atexit(RemoveEmptyFiles);
+}
+
+// Whether a stream was sent to a file or a pipe by whoever started the program
+// (`particle-corvane --help > help.txt`): it is then left there.
+bool Redirected(DWORD which) {
+  const HANDLE handle = GetStdHandle(which);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+  const DWORD type = GetFileType(handle);
+  return type == FILE_TYPE_DISK || type == FILE_TYPE_PIPE;
+}
+
+// The answer to the command line, held for a message box when there is no
+// console to write it on: both streams go into a pipe, read once it is written.
+HANDLE answerPipe = nullptr;
+
+bool CaptureAnswer() {
+  HANDLE writeEnd = nullptr;
+  if (!CreatePipe(&answerPipe, &writeEnd, nullptr, 64 * 1024)) return false;
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(writeEnd), _O_WRONLY | _O_TEXT);
+  if (fd < 0) {
+    CloseHandle(writeEnd);
+    CloseHandle(answerPipe);
+    answerPipe = nullptr;
+    return false;
+  }
+  _dup2(fd, 1);
+  _dup2(fd, 2);
+  _close(fd);
+  return true;
+}
+
+void PrepareAnswer() {
+  const bool outRedirected = Redirected(STD_OUTPUT_HANDLE);
+  const bool errRedirected = Redirected(STD_ERROR_HANDLE);
+  if (outRedirected && errRedirected) return;
+  // A GUI program gets no console of its own; the command prompt's is its
+  // parent's. Access denied means the program has a console already.
+  if (AttachConsole(ATTACH_PARENT_PROCESS) || GetLastError() == ERROR_ACCESS_DENIED) {
+    const int console = _open("CONOUT$", _O_WRONLY | _O_TEXT);
+    if (console >= 0) {
+      if (!outRedirected) _dup2(console, 1);
+      if (!errRedirected) _dup2(console, 2);
+      _close(console);
+      return;
+    }
+  }
+  CaptureAnswer();
+}
+
+// The captured answer, as UTF-16 for the message box (it is ASCII save for a
+// refused argument, which comes in the ANSI code page).
+std::wstring ReadAnswer() {
+  fflush(stdout);
+  fflush(stderr);
+  _close(1);
+  _close(2);  // the last write end: the read below ends at the answer's end
+  std::string text;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(answerPipe, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+    text.append(buffer, got);
+  }
+  CloseHandle(answerPipe);
+  std::wstring wide(text.size(), L'\0');
+  wide.resize(MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0],
+                                  static_cast<int>(wide.size())));
+  return wide;
+}
+
 }  // namespace
 
-// SDL's main wrapper has already opened the standard streams on files, and
-// there is neither a SIGPIPE nor a heap setting worth changing here.
-void PrepareProcess() {}
+void PrepareProcess(Purpose purpose) {
+  if (purpose == Purpose::kAnswer) {
+    PrepareAnswer();
+  } else {
+    RedirectToFiles();
+  }
+}
+
+int AnswerGiven(int status) {
+  if (answerPipe == nullptr) return status;
+  const std::wstring answer = ReadAnswer();
+  MessageBoxW(nullptr, answer.c_str(), L"Particle Corvane",
+              MB_OK | (status == 0 ? MB_ICONINFORMATION : MB_ICONERROR));
+  return status;
+}
 
 int StartVideo() {
   return StartFirstVideoDriver(kWindowedDrivers);
 }
 
+// NOTE: SDL 1.2 on Windows takes the window icon only before the first video
+// mode is set (a later SDL_WM_SetIcon changes nothing there), so it is set here
+// as well as after the mode, where the other platforms set it.
 SDL_Surface* SetGLVideoMode(int width, int height) {
+  SDL_Surface* icon = SDL_LoadBMP("icon.bmp");
+  SDL_WM_SetIcon(icon, nullptr);  // SDL copies it; null leaves the default icon
+  SDL_FreeSurface(icon);
   return SDL_SetVideoMode(width, height, 32, SDL_OPENGL);
 }
 

@@ -5,7 +5,9 @@
 // own allocator behind those (GoogleTest allocates with `new (std::nothrow)`).
 // Memory from that allocator would then reach the `free` below, which
 // AddressSanitizer reports as a mismatch, and the allocation would go uncounted.
-// Here every form allocates with malloc or aligned_alloc and releases with free.
+// Here every form allocates with malloc or aligned_alloc and releases with free
+// (on Windows, whose C library has no aligned_alloc, the aligned forms use
+// _aligned_malloc and _aligned_free).
 #include "alloc_counter.h"
 
 #include <cstddef>
@@ -20,9 +22,13 @@ void* Allocate(std::size_t size, std::size_t alignment) noexcept {
   if (counting) ++counts.allocations;
   if (size == 0) size = 1;
   if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
+#ifdef _WIN32
+  return _aligned_malloc(size, alignment);
+#else
   // aligned_alloc wants a size that is a multiple of the alignment.
   const std::size_t rounded = (size + alignment - 1) / alignment * alignment;
   return std::aligned_alloc(alignment, rounded);
+#endif
 }
 
 void* AllocateOrThrow(std::size_t size, std::size_t alignment) {
@@ -33,6 +39,20 @@ void* AllocateOrThrow(std::size_t size, std::size_t alignment) {
 void Release(void* p) noexcept {
   if (counting && p != nullptr) ++counts.releases;
   std::free(p);
+}
+
+// What the aligned forms of new returned; an alignment no larger than the
+// default one came from malloc.
+void ReleaseAligned(void* p, std::align_val_t alignment) noexcept {
+#ifdef _WIN32
+  if (std::size_t(alignment) > alignof(std::max_align_t)) {
+    if (counting && p != nullptr) ++counts.releases;
+    _aligned_free(p);
+    return;
+  }
+#endif
+  static_cast<void>(alignment);
+  Release(p);
 }
 
 constexpr std::size_t kDefault = alignof(std::max_align_t);
@@ -64,10 +84,10 @@ void operator delete(void* p, std::size_t) noexcept { Release(p); }
 void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
-void operator delete(void* p, std::align_val_t) noexcept { Release(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { Release(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { Release(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { Release(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { Release(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete(void* p, std::align_val_t a) noexcept { ReleaseAligned(p, a); }
+void operator delete[](void* p, std::align_val_t a) noexcept { ReleaseAligned(p, a); }
+void operator delete(void* p, std::size_t, std::align_val_t a) noexcept { ReleaseAligned(p, a); }
+void operator delete[](void* p, std::size_t, std::align_val_t a) noexcept { ReleaseAligned(p, a); }
+void operator delete(void* p, std::align_val_t a, const std::nothrow_t&) noexcept { ReleaseAligned(p, a); }
+void operator delete[](void* p, std::align_val_t a, const std::nothrow_t&) noexcept { ReleaseAligned(p, a); }
 // clang-format on

@@ -2,15 +2,17 @@
 // served as any static site would be: the installed files, what the page
 // prints, the four streams in their colours and places, `g` off and on, Escape
 // ending the loop, the browser's own keys, the runs without the sprite, without
-// WebGL and with a damaged data file, the screenshot script's refusals, and a
-// console free of errors. No frame rate is asserted: the test waits for a
-// number of frames, counted, never for a time.
+// WebGL and with a damaged data file, the page opened from disk or over a slow
+// connection, the screenshot script's refusals, and a console free of errors.
+// No frame rate is asserted: the test waits for a number of frames drawn,
+// counted, never for a time.
 //   node tests/web/browser_test.mjs BUILD_WEB_DIR    (cmake from PATH)
 import assert from 'node:assert/strict';
 import {execFileSync, spawn} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import {fileURLToPath, pathToFileURL} from 'node:url';
 import {after, before, describe, it} from 'node:test';
 
 import {countAnimationFrames, launchChromium, serve} from '../../web/headless.mjs';
@@ -125,6 +127,22 @@ it('installs the page\'s four files into one folder, nothing else', () => {
   assert.deepEqual(filesBelow(installed), PAGE_FILES.map(name => `particle-corvane/${name}`));
 });
 
+// Counts, in window.canvasClears, the clears of any WebGL canvas of the page:
+// the demo clears once in each frame it draws.
+function countCanvasClears(page) {
+  return page.evaluateOnNewDocument(() => {
+    window.canvasClears = 0;
+    for (const context of [window.WebGLRenderingContext, window.WebGL2RenderingContext]) {
+      const clear = context?.prototype.clear;
+      if (!clear) continue;
+      context.prototype.clear = function(mask) {
+        ++window.canvasClears;
+        return clear.call(this, mask);
+      };
+    }
+  });
+}
+
 // Opens the page (the installed one unless `site` gives another address) in a
 // new tab. Console errors, uncaught exceptions and warnings are collected for
 // the caller to check.
@@ -137,6 +155,7 @@ async function openDemo(chromium, query = '', site = null) {
   });
   page.on('pageerror', error => problems.push(error.message));
   await countAnimationFrames(page);
+  await countCanvasClears(page);
   await page.goto((site ?? server.url + 'particle-corvane/') + query);
   const demo = {
     page,
@@ -145,9 +164,12 @@ async function openDemo(chromium, query = '', site = null) {
     output: () => page.$eval('#output', e => e.value),
     status: () => page.$eval('#status', e => e.textContent),
     turns: () => page.evaluate(() => window.animationFrames),
-    async waitForTurns(count) {
-      const target = (await demo.turns()) + count;
-      await page.waitForFunction(n => window.animationFrames >= n, {timeout: 120000}, target);
+    // The frames the demo has drawn, as the page counts them.
+    frames: () => page.evaluate(() => window.Module?.framesDrawn),
+    async waitForFrames(count) {
+      const drawn = await demo.frames();
+      assert.equal(typeof drawn, 'number', 'the page counts no frames drawn');
+      await page.waitForFunction(n => Module.framesDrawn >= n, {timeout: 120000}, drawn + count);
     },
     waitForStatus: (prefix, timeout = 60000) => page.waitForFunction(
         p => document.getElementById('status').textContent.startsWith(p), {timeout}, prefix),
@@ -179,8 +201,20 @@ describe('the demo in the browser', () => {
     const demo = await openDemo(chromium);
     await demo.waitForStatus('Running');
 
+    await t.test('counts the frames it draws, one per clear of the canvas', async () => {
+      const counts = () => demo.page.evaluate(
+          () => [Module.framesDrawn, window.canvasClears, window.animationFrames]);
+      await demo.waitForFrames(1);
+      const [frames, clears, turns] = await counts();
+      await demo.waitForFrames(60);
+      const [framesLater, clearsLater, turnsLater] = await counts();
+      assert.equal(framesLater - frames, clearsLater - clears, 'frames drawn against clears');
+      assert.ok(framesLater - frames <= turnsLater - turns,
+                `${framesLater - frames} frames drawn in ${turnsLater - turns} animation frames`);
+    });
+
     await t.test('the four streams in their colours and places', async () => {
-      await demo.waitForTurns(FRAMES_TO_FILL);
+      await demo.waitForFrames(FRAMES_TO_FILL);
       assert.equal(await demo.output(), NORMAL_START);
       const image = await demo.screenshot();
       assertAllStreams(image);
@@ -190,7 +224,7 @@ describe('the demo in the browser', () => {
 
     await t.test('g switches green off', async () => {
       await demo.page.keyboard.press('KeyG');
-      await demo.waitForTurns(30);
+      await demo.waitForFrames(30);
       const image = await demo.screenshot();
       assertDark(image, [0, 100, 250, 300], 'green stream switched off');
       assertAllStreams(image, {withGreen: false});
@@ -198,11 +232,11 @@ describe('the demo in the browser', () => {
 
     await t.test('g switches green on: a fresh stream leaves the left edge', async () => {
       await demo.page.keyboard.press('KeyG');
-      await demo.waitForTurns(20);
+      await demo.waitForFrames(20);
       const image = await demo.screenshot();
       assert.ok(lit(region(image, [0, 200, 80, 280])).length >= 5, 'green stream did not come back');
       assertDark(image, [130, 100, 250, 300], 'green stream after a few frames');
-      await demo.waitForTurns(FRAMES_TO_FILL);
+      await demo.waitForFrames(FRAMES_TO_FILL);
       assertAllStreams(await demo.screenshot());
       assert.equal(await demo.output(), NORMAL_START + ALLOCATION);
     });
@@ -217,10 +251,11 @@ describe('the demo in the browser', () => {
       await demo.page.keyboard.press('Escape');
       await demo.waitForEnd();
       assert.equal(await demo.status(), 'The demo has ended (exit status 0).');
-      const turns = await demo.turns();
+      const [turns, frames] = [await demo.turns(), await demo.frames()];
       const last = await demo.screenshot();
       await new Promise(resolve => setTimeout(resolve, 500));
       assert.equal(await demo.turns(), turns, 'animation frames after the end');
+      assert.equal(await demo.frames(), frames, 'frames drawn after the end');
       const later = await demo.screenshot();
       assert.ok(lit(region(later, FIRE)).length >= 15, 'the last frame is gone');
       assert.deepEqual(region(later, [0, 0, 640, 480]), region(last, [0, 0, 640, 480]));
@@ -245,7 +280,7 @@ describe('the demo in the browser', () => {
     const kept = await demo.page.evaluate(
         () => ['/dev/null', '/icon.bmp'].filter(name => Module.FS.analyzePath(name).exists));
     assert.deepEqual(kept, ['/dev/null', '/icon.bmp']);
-    await demo.waitForTurns(FRAMES_TO_FILL);
+    await demo.waitForFrames(FRAMES_TO_FILL);
     assert.equal(await demo.output(), 'File does not exist.\n' + ALLOCATION.repeat(4));
     const image = await demo.screenshot();
     assertAllStreams(image);
@@ -277,8 +312,59 @@ describe('the demo in a browser without WebGL', () => {
   });
 });
 
-const SCREENSHOT_SCRIPT = new URL('../../web/screenshot.mjs', import.meta.url).pathname;
-const ICON = new URL('../../data/icon.bmp', import.meta.url).pathname;
+describe('loading the page', () => {
+  let chromium;
+  before(async () => {
+    chromium = await launchChromium();
+  });
+  after(async () => {
+    await chromium?.close();
+  });
+
+  it('opened from disk, says that it must be served over http, and how', async () => {
+    const demo = await openDemo(chromium, '', pathToFileURL(path.join(folder, 'index.html')).href);
+    await demo.waitForStatus('The demo stopped on an error: ', 15000);
+    const status = await demo.status();
+    assert.match(status, /must be served over http/);
+    assert.match(status, /\.\/run\.sh --web/);
+    assert.match(status, /any static file server/);
+    await demo.page.close();
+  });
+
+  // 20 kB/s: the page's parts take many seconds. Watched only until the
+  // progress has moved twice, which takes about two seconds.
+  it('shows the download\'s progress over a slow connection', async () => {
+    const page = await chromium.browser.newPage();
+    const network = await page.createCDPSession();
+    await network.send('Network.enable');
+    await network.send('Network.emulateNetworkConditions',
+                       {offline: false, latency: 0, downloadThroughput: 20000, uploadThroughput: -1});
+    await page.goto(server.url + 'particle-corvane/', {waitUntil: 'domcontentloaded'});
+    const expected = PAGE_FILES.filter(name => name !== 'index.html')
+                         .reduce((sum, name) => sum + fs.statSync(path.join(folder, name)).size, 0);
+    const seen = [];
+    for (let waited = 0; waited < 20000 && seen.length < 3; waited += 100) {
+      const status = await page.$eval('#status', e => e.textContent);
+      // The page's own text until the first bytes have come.
+      if (status !== 'Loading\u2026' && status !== seen.at(-1)?.status) {
+        const progress = /^Loading: (\d+) of (\d+) kB \((\d+) %\)$/.exec(status);
+        assert.ok(progress, `status line while loading: ${status}`);
+        const [got, total, percent] = progress.slice(1).map(Number);
+        assert.equal(total, Math.round(expected / 1000), 'kB in all');
+        assert.ok(Math.abs(percent - 100 * got / total) <= 1, status);
+        seen.push({status, got});
+      }
+      await new Promise(resolve => setTimeout(resolve, 100));
+    }
+    assert.equal(seen.length, 3, `progress seen: ${JSON.stringify(seen)}`);
+    assert.ok(seen[0].got < seen[1].got && seen[1].got < seen[2].got, JSON.stringify(seen));
+    await page.close();
+  });
+});
+
+// fileURLToPath, not .pathname: the URL's path is percent-encoded (a space is %20).
+const SCREENSHOT_SCRIPT = fileURLToPath(new URL('../../web/screenshot.mjs', import.meta.url));
+const ICON = fileURLToPath(new URL('../../data/icon.bmp', import.meta.url));
 
 // Runs web/screenshot.mjs on `url`; resolves to {status, output, saved}.
 function takeScreenshot(url, seconds) {
