@@ -345,8 +345,10 @@ describe('loading the page', () => {
     const seen = [];
     for (let waited = 0; waited < 20000 && seen.length < 3; waited += 100) {
       const status = await page.$eval('#status', e => e.textContent);
-      // The page's own text until the first bytes have come.
-      if (status !== 'Loading\u2026' && status !== seen.at(-1)?.status) {
+      // The page's own text until the first bytes have come, and bytes alone
+      // while a part's headers are still on their way (the parts come side by side).
+      const beforeTotal = status === 'Loading\u2026' || /^Loading: \d+ kB$/.test(status);
+      if (!beforeTotal && status !== seen.at(-1)?.status) {
         const progress = /^Loading: (\d+) of (\d+) kB \((\d+) %\)$/.exec(status);
         assert.ok(progress, `status line while loading: ${status}`);
         const [got, total, percent] = progress.slice(1).map(Number);
