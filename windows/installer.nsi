@@ -84,6 +84,9 @@ Section Uninstall
   Delete "$INSTDIR\Uninstall.exe"
   ; Only when empty: a folder the person chose may hold files of their own.
   RMDir "$INSTDIR"
+  ; The per-user programs folder, which the install makes when no other program
+  ; installed per user has; it goes too once nothing is left in it.
+  RMDir "$LOCALAPPDATA\Programs"
   Delete "${SHORTCUT}"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd
