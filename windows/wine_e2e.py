@@ -467,7 +467,7 @@ class InstallerTest(desktop.DemoAssertions):
         self.assertIsNone(registry_values(UNINSTALL_KEY))
 
 
-def run_on_console(folder, *arguments):
+def run_on_console(folder, *arguments, **env):
     """Runs the program from a command prompt on a terminal, as a person would
     type it; returns its exit status and what the console showed, as text.
     wine draws the console with escape sequences, moving the cursor over spaces
@@ -477,7 +477,7 @@ def run_on_console(folder, *arguments):
     script = f'"{WINE}" "$@"; echo $? >"{status_file}"'
     pid, fd = pty.fork()
     if pid == 0:
-        os.execvpe("sh", ["sh", "-c", script, "sh", *command], wine_env())
+        os.execvpe("sh", ["sh", "-c", script, "sh", *command], wine_env(**env))
     shown = b""
     while True:
         try:
@@ -503,6 +503,10 @@ class CommandLineTest(unittest.TestCase):
 
     def test_answers_on_the_console(self):
         self.addCleanup(end_wine)
+        # A command prompt has a desktop around it; without any display the
+        # wine of Debian 13 starts no program of the windowed kind at all.
+        xvfb = desktop.Xvfb("1024x768x24")
+        self.addCleanup(xvfb.stop)
         folder = scratch_folder(self)
         copy_program(folder)
         stdout_txt = os.path.join(folder, "stdout.txt")
@@ -514,7 +518,7 @@ class CommandLineTest(unittest.TestCase):
                  (["--bogus"], 2, "particle-corvane: unknown argument '--bogus' (try --help)")]
         for arguments, status, line in cases:
             with self.subTest(arguments=arguments):
-                shown_status, shown = run_on_console(folder, *arguments)
+                shown_status, shown = run_on_console(folder, *arguments, DISPLAY=xvfb.name)
                 self.assertEqual(shown_status, status, shown)
                 self.assertIn(" ".join(line.split()), " ".join(shown.split()))
                 self.assertEqual(read_text(stdout_txt), PLANTED)
