@@ -120,9 +120,10 @@ def crlf(text):
     return text.replace("\n", "\r\n")
 
 
-def green_off_and_on(test, demo):
+def green_off_on_and_escape(test, demo):
     """Presses g twice and checks the screen after each: the green stream gone
-    (the others still there), then coming back from the left edge."""
+    (the others still there), then coming back from the left edge. Then Escape:
+    status 0 and the lines of a start and one switch on, with Windows line ends."""
     test.assertAllStreams(demo.wait_for_screen(desktop.streams_reached_their_areas, timeout=30))
     demo.press("g")
     image = demo.wait_for_screen(lambda i: not lit(region(i, 0, 100, 250, 300)), timeout=20)
@@ -131,6 +132,10 @@ def green_off_and_on(test, demo):
     demo.press("g")
     image = demo.wait_for_screen(lambda i: len(lit(region(i, *desktop.GREEN))) >= 15, timeout=20)
     test.assertAllStreams(image)
+    demo.press("Escape")
+    status, written, err = demo.finish()
+    test.assertEqual(status, 0, err)
+    test.assertEqual(written, crlf(NORMAL_START + ALLOCATION_LINE))
 
 
 class WineDemoTest(desktop.DemoAssertions):
@@ -146,11 +151,7 @@ class WineDemoTest(desktop.DemoAssertions):
 
     def test_g_switches_green_off_and_on(self):
         demo = WineDemo(self, TREE)
-        green_off_and_on(self, demo)
-        demo.press("Escape")
-        status, written, err = demo.finish()
-        self.assertEqual(status, 0, err)
-        self.assertEqual(written, crlf(NORMAL_START + ALLOCATION_LINE))
+        green_off_on_and_escape(self, demo)
 
     def test_missing_sprite_draws_plain_squares(self):
         # The program in one folder, started in another that has only the icon:
@@ -455,11 +456,7 @@ class InstallerTest(desktop.DemoAssertions):
             "NoModify": "0x1", "NoRepair": "0x1"})
 
         demo = WineDemo(self, folder)
-        green_off_and_on(self, demo)
-        demo.press("Escape")
-        status, written, err = demo.finish()
-        self.assertEqual(status, 0, err)
-        self.assertEqual(written, crlf(NORMAL_START + ALLOCATION_LINE))
+        green_off_on_and_escape(self, demo)
         end_wine()
 
         self.assertEqual(wine_wait(uninstaller, "/S"), 0)
