@@ -79,7 +79,7 @@ build_all() {
     tail -n 30 "$dir.log"
     return 1
   }
-  echo "Built in '$dir' ($3) under umask $mask in $(elapsed "$mark") s."
+  echo "Built in '$dir' under umask $mask in $(elapsed "$mark") s."
 }
 
 one="$work/first clone/particle-corvane"
