@@ -3,9 +3,9 @@
 # upgrades on a person's machine): it says that it waits, waits until the lock
 # is free, and installs. Installs PACKAGE (default: hello, a tiny one that must
 # not be installed yet) and removes it again; needs root and the registry.
-#   tests/apt_lock_test.sh [PACKAGE]
+#   tests/release/apt_lock_test.sh [PACKAGE]
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 source tools/common.sh
 package=${1:-hello}
 if [ "$(id -u)" -ne 0 ]; then
