@@ -19,19 +19,31 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# apt takes an fcntl lock (flock(1) would not stop it); held for a few seconds.
-"$TEST_PYTHON" - "$work/held" <<'PYTHON' &
-import fcntl, sys, time
+# apt takes an fcntl lock (flock(1) would not stop it). It is held until apt
+# says it waits for it (or ensure_packages has ended without waiting), so the
+# install meets it however long the package lists take to update.
+"$TEST_PYTHON" - "$work" <<'PYTHON' &
+import fcntl, os, sys, time
+work = sys.argv[1]
 with open("/var/lib/dpkg/lock-frontend", "w") as lock:
     fcntl.lockf(lock, fcntl.LOCK_EX)
-    open(sys.argv[1], "w").close()
-    time.sleep(6)
+    open(os.path.join(work, "held"), "w").close()
+    deadline = time.monotonic() + 600
+    while not os.path.exists(os.path.join(work, "release")) and time.monotonic() < deadline:
+        time.sleep(0.2)
 PYTHON
 holder=$!
 for _ in $(seq 100); do [ -e "$work/held" ] && break; sleep 0.1; done
 [ -e "$work/held" ] || { echo "apt_lock_test: could not take the lock" >&2; exit 1; }
 
-ensure_packages "$package" >"$work/out" 2>&1
+ensure_packages "$package" >"$work/out" 2>&1 &
+installer=$!
+while kill -0 "$installer" 2>/dev/null && ! grep -q "Waiting for cache lock" "$work/out"; do
+  sleep 0.2
+done
+sleep 2  # still waiting a moment later
+touch "$work/release"
+wait "$installer"
 status=$?
 wait "$holder"
 cat "$work/out"
