@@ -97,15 +97,52 @@ struct Redirect {
 
 Redirect redirects[] = {{stdout, 1, L"stdout.txt", L""}, {stderr, 2, L"stderr.txt", L""}};
 
+// The path a handle's file has once every link on the way is followed.
+std::wstring FinalPath(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFinalPathNameByHandleW(handle, &path[0], static_cast<DWORD>(path.size()),
+                                                   FILE_NAME_NORMALIZED);
+    if (length == 0) return L"";
+    if (length < path.size()) return path.substr(0, length);
+    path.resize(length);
+  }
+}
+
+// Whether `path` names a file of its own in `folder`, or nothing: not a hard
+// link (the file has another name too) nor a symbolic one (it ends elsewhere).
+// Deleting such a link would, under wine, delete the file it leads to.
+bool NoLinkAt(const std::wstring& folder, const std::wstring& path) {
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, share, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  const HANDLE parent = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, share, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  BY_HANDLE_FILE_INFORMATION info;
+  bool own = parent != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &info) &&
+             info.nNumberOfLinks == 1;
+  if (own) {
+    const std::wstring inFolder = FinalPath(parent), final = FinalPath(file);
+    const std::wstring name = path.substr(path.find_last_of(L'\\'));
+    own = !inFolder.empty() && CompareStringOrdinal(final.c_str(), -1, (inFolder + name).c_str(),
+                                                    -1, TRUE) == CSTR_EQUAL;
+  }
+  if (parent != INVALID_HANDLE_VALUE) CloseHandle(parent);
+  CloseHandle(file);
+  return own;
+}
+
 // Makes the file anew in `folder` and puts the stream on it, in text mode so
 // that lines end in CR LF. An old file is deleted first rather than emptied:
-// a link planted under the name then loses only itself, not its target. False,
-// with the stream untouched, when the file cannot be made there: a folder that
-// cannot be written, an old file that is read-only, or one that another
+// never through a link planted under the name. False, with the stream
+// untouched, when the file cannot be made there: a folder that cannot be
+// written, an old file that is read-only or a link, or one that another
 // instance of the program is writing (it is open without leave to delete it).
 bool RedirectInto(Redirect& redirect, const std::wstring& folder) {
   if (folder.empty()) return false;
   const std::wstring path = LongForm(folder + L'\\' + redirect.name);
+  if (!NoLinkAt(LongForm(folder), path)) return false;
   if (!DeleteFileW(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) return false;
   // Others may read the lines while the program runs, but neither write nor
   // delete the file.

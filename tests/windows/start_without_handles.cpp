@@ -5,10 +5,10 @@
 // The program runs in this one's working folder, with its environment.
 #include <windows.h>
 
-#include <stdio.h>
+#include <cstdio>
 
 // The command line after this program's own name, as it was given.
-static wchar_t* Rest(wchar_t* line) {
+wchar_t* Rest(wchar_t* line) {
   if (*line == L'"') {
     for (++line; *line != L'\0' && *line != L'"'; ++line) {}
     if (*line == L'"') ++line;
@@ -19,19 +19,19 @@ static wchar_t* Rest(wchar_t* line) {
   return line;
 }
 
-int main(void) {
+int main() {
   wchar_t* command = Rest(GetCommandLineW());
   if (*command == L'\0') {
-    fputs("usage: start_without_handles PROGRAM [ARGUMENTS...]\n", stderr);
+    std::fputs("usage: start_without_handles PROGRAM [ARGUMENTS...]\n", stderr);
     return 125;
   }
-  STARTUPINFOW startup = {0};
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;  // and all three null
   PROCESS_INFORMATION process;
-  if (!CreateProcessW(NULL, command, NULL, NULL, FALSE, DETACHED_PROCESS, NULL, NULL, &startup,
-                      &process)) {
-    fprintf(stderr, "start_without_handles: CreateProcessW failed (%lu)\n", GetLastError());
+  if (!CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr,
+                      &startup, &process)) {
+    std::fprintf(stderr, "start_without_handles: CreateProcessW failed (%lu)\n", GetLastError());
     return 125;
   }
   WaitForSingleObject(process.hProcess, INFINITE);
@@ -39,5 +39,5 @@ int main(void) {
   GetExitCodeProcess(process.hProcess, &status);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  return (int)status;
+  return static_cast<int>(status);
 }
