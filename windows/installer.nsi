@@ -106,9 +106,7 @@ Section
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${PROGRAM},0"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
-  ; _?= runs the uninstaller in place rather than from a copy that it starts
-  ; and leaves running: whoever waits for the quiet uninstall sees it finish.
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S _?=$INSTDIR'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   IntFmt $0 "0x%08X" $0
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" "$0"
@@ -127,16 +125,7 @@ Section Uninstall
   Delete "$LOCALAPPDATA\${PRODUCT}\stdout.txt"
   Delete "$LOCALAPPDATA\${PRODUCT}\stderr.txt"
   RMDir "$LOCALAPPDATA\${PRODUCT}"
-  ; Run in place (_?=), the uninstaller cannot delete itself on Windows; it
-  ; moves out into the temporary folder, which a restart cleans.
   Delete "$INSTDIR\Uninstall.exe"
-  IfFileExists "$INSTDIR\Uninstall.exe" 0 removed
-  GetTempFileName $0
-  Delete $0
-  Rename "$INSTDIR\Uninstall.exe" $0
-  Delete /REBOOTOK $0
-  removed:
-  SetOutPath "$TEMP"
   ; Only when empty: a folder the person chose may hold files of their own.
   RMDir "$INSTDIR"
   ; The per-user programs folder, which the install makes when no other program

@@ -462,11 +462,12 @@ def silent_install(*options):
     return wine_wait(INSTALLER, "/S", *options)
 
 
-def quiet_uninstall(test):
-    """Runs the Uninstall key's QuietUninstallString as given, from a batch file
-    (which waits for the program it starts, as anything that runs it does), and
-    returns the status; nothing else is waited for."""
-    command = registry_values(UNINSTALL_KEY)["QuietUninstallString"]
+def uninstall_in_place(test):
+    """Runs the uninstaller silently in place (_?=, so that its status is its
+    own, not that of a copy it starts) from a batch file, which waits for it;
+    returns the status. Nothing else is waited for."""
+    folder = "Z:" + install_folder().replace("/", "\\")
+    command = f'"{folder}\\Uninstall.exe" /S _?={folder}'
     batch = os.path.join(scratch_folder(test), "uninstall.bat")
     with open(batch, "w", newline="\r\n") as file:
         file.write(f"@{command}\nexit /b %errorlevel%\n")
@@ -573,7 +574,7 @@ class InstallerTest(desktop.DemoAssertions):
             "DisplayIcon": windows_folder + r"\particle-corvane.exe,0",
             "InstallLocation": windows_folder,
             "UninstallString": f'"{windows_folder}\\Uninstall.exe"',
-            "QuietUninstallString": f'"{windows_folder}\\Uninstall.exe" /S _?={windows_folder}',
+            "QuietUninstallString": f'"{windows_folder}\\Uninstall.exe" /S',
             "NoModify": "0x1", "NoRepair": "0x1"})
         for program in (INSTALLER, uninstaller):
             strings = version_strings(program)
@@ -584,8 +585,7 @@ class InstallerTest(desktop.DemoAssertions):
         green_off_on_and_escape(self, demo)
         end_wine()
 
-        # Done when it returns: nothing is waited for after it.
-        self.assertEqual(quiet_uninstall(self), 0)
+        self.assertEqual(wine_wait(uninstaller, "/S"), 0)
         self.assertEqual(sorted(prefix_files() - before), [])
         self.assertIsNone(registry_values(UNINSTALL_KEY))
 
@@ -602,21 +602,23 @@ class InstallerTest(desktop.DemoAssertions):
         self.assertNotEqual(subprocess.run([WINE, INSTALLER, "/S"], env=wine_env(),
                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                            timeout=300).returncode, 0)
-        self.assertNotEqual(quiet_uninstall(self), 0)
-        self.assertEqual({name: os.stat(os.path.join(folder, name)).st_mtime_ns
-                          for name in os.listdir(folder) if name != "stdout.txt"}, installed)
+        self.assertNotEqual(uninstall_in_place(self), 0)
+        self.assertEqual({name: os.stat(os.path.join(folder, name)).st_mtime_ns for name in
+                          os.listdir(folder) if name not in ("stdout.txt", "stderr.txt")},
+                         installed)
         self.assertIsNotNone(registry_values(UNINSTALL_KEY))
         self.assertTrue(os.path.exists(start_menu_shortcut()))
         demo.press("Escape")
         status, written, err = demo.finish()
         self.assertEqual(status, 0, err)
         self.assertEqual(written, crlf(NORMAL_START))
-        self.assertEqual(quiet_uninstall(self), 0)
+        self.assertEqual(wine_wait(os.path.join(folder, "Uninstall.exe"), "/S"), 0)
         self.assertFalse(os.path.exists(folder))
 
     def test_reinstall_goes_where_the_first_install_went(self):
         remove_installed()
-        elsewhere = os.path.join(scratch_folder(self), "Corvane elsewhere")
+        # No space: /D= comes last and unquoted, and wine quotes an argument with one.
+        elsewhere = os.path.join(scratch_folder(self), "corvane-elsewhere")
         windows_path = "Z:" + elsewhere.replace("/", "\\")
         self.assertEqual(silent_install("/D=" + windows_path), 0)
         self.addCleanup(wine_wait, os.path.join(elsewhere, "Uninstall.exe"), "/S")
