@@ -1,5 +1,6 @@
 # What the tests share: their Python and its harness, the data folder and one
-# way to register a test. GoogleTest was found with the support layer (top-level CMakeLists.txt).
+# way to register a test. GoogleTest was found with the support layer
+# (top-level CMakeLists.txt).
 include(GoogleTest)
 
 include(${CMAKE_CURRENT_LIST_DIR}/TestPython.cmake)
