@@ -60,8 +60,9 @@ void NoteLostLines() {
 // Start-up
 // ---------------------------------------------------------------------------
 
-// Video was started through SDL_VideoInit, which SDL 1.2's SDL_Quit does not
-// count as started, so it is shut down here first.
+// Video may have been started through SDL_VideoInit (platform::StartVideo on
+// Windows), which SDL 1.2's SDL_Quit does not count as started, so it is shut
+// down here first.
 void ShutDownSDL() {
   SDL_VideoQuit();
   SDL_Quit();

@@ -9,9 +9,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <string>
 
-#include "desktop_video.h"
 #include "platform.h"
 
 #ifdef __GLIBC__
@@ -62,7 +62,7 @@ const char* const kWindowedDrivers[] = {"x11", "wayland", "kmsdrm", "dga", "fbco
 // demo can say why it has no window; at any other time they go to Xlib's
 // default. The handler is installed before SDL starts: SDL chains its own to
 // whatever it finds, and SDL 2 under the compatibility layer puts back what it
-// found each time it restarts its video, which it does inside the mode set.
+// found each time its video stops.
 XErrorHandler xlibDefault = nullptr;
 bool recordingXErrors = false;
 std::string firstXError;  // as Xlib words it
@@ -92,8 +92,32 @@ int AnswerGiven(int status) {
   return status;
 }
 
+// Video is started as a subsystem, with the driver named in SDL_VIDEODRIVER,
+// rather than through SDL_VideoInit: the compatibility layer does not count
+// video started by SDL_VideoInit as started, so the mode set started SDL 2's
+// video a second time. On Wayland each start has libdecor load its GTK plugin
+// for the window decorations; where GTK cannot start (GDK_BACKEND=x11, no
+// XDG_RUNTIME_DIR, too few descriptors) the plugin is unloaded with GTK's
+// types still registered, and the second start then crashed or hung in GTK
+// ("cannot register existing type"). Started once, GTK fails once and the
+// window comes without decorations. The driver that started stays named, so
+// that nothing restarting video could pick another.
+//
+// The driver the user named is taken whatever it is; else the first of
+// kWindowedDrivers that starts. On failure SDL's error names the first
+// driver's reason, usually the most telling one.
 int StartVideo() {
-  return StartFirstVideoDriver(kWindowedDrivers);
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  if (chosen != nullptr && *chosen != '\0') return SDL_InitSubSystem(SDL_INIT_VIDEO);
+  std::string firstError;
+  for (const char* driver : kWindowedDrivers) {
+    setenv("SDL_VIDEODRIVER", driver, 1);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return 0;
+    if (firstError.empty()) firstError = SDL_GetError();
+  }
+  unsetenv("SDL_VIDEODRIVER");
+  SDL_SetError("%s", firstError.c_str());
+  return -1;
 }
 
 SDL_Surface* SetGLVideoMode(int width, int height) {
