@@ -85,7 +85,8 @@ wanted asan && run_step "Sanitized build ($sdl)" build_and_test asan
 wanted fuzz && run_step "TGA loader fuzzing" build_and_test fuzz
 wanted web && run_step "Browser build" web/test_web.sh
 wanted windows && run_step "Windows build" windows/test_windows.sh
-# Every release artefact built twice, from two clones, and compared byte for byte.
+# Every release artefact built twice, from a clone and from an export (or from
+# two copies of a tree without git), and compared byte for byte.
 wanted repro && run_step "Reproducible releases" tests/reproducible_test.sh
 wanted format && run_step "Code format" check_format
 

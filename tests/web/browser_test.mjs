@@ -291,6 +291,95 @@ describe('the demo in the browser', () => {
   });
 });
 
+// The WebGL draws of each frame the demo draws (window.drawsPerFrame: the draws
+// between one clear of the canvas and the next), and the frame `keep` as its
+// canvas's pixels were at the end of that turn (window.keptFrame, RGBA rows
+// bottom up), read before the browser shows it.
+function watchDraws(page, keep) {
+  return page.evaluateOnNewDocument(keep => {
+    window.drawsPerFrame = [];
+    let draws = 0, context = null;
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function(...args) {
+      const made = getContext.apply(this, args);
+      if (made instanceof WebGLRenderingContext) context = made;
+      return made;
+    };
+    const prototype = WebGLRenderingContext.prototype;
+    for (const name of ['drawArrays', 'drawElements']) {
+      const draw = prototype[name];
+      prototype[name] = function(...args) {
+        ++draws;
+        return draw.apply(this, args);
+      };
+    }
+    const clear = prototype.clear;
+    prototype.clear = function(mask) {
+      if (window.Module?.framesDrawn) window.drawsPerFrame.push(draws);
+      draws = 0;
+      return clear.call(this, mask);
+    };
+    const request = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = callback => request(time => {
+      callback(time);
+      if (window.keptFrame || window.Module?.framesDrawn !== keep) return;
+      const pixels = new Uint8Array(640 * 480 * 4);
+      context.readPixels(0, 0, 640, 480, context.RGBA, context.UNSIGNED_BYTE, pixels);
+      window.keptFrame = Array.from(pixels);
+    });
+  }, keep);
+}
+
+describe('drawing in few WebGL draws', () => {
+  const FRAME = 150;  // the streams have filled, green among them
+  let chromium;
+  before(async () => {
+    chromium = await launchChromium();
+  });
+  after(async () => {
+    await chromium?.close();
+  });
+
+  // Frame FRAME of the page at `query`: its pixels and the draws of the frames
+  // after the streams filled.
+  async function frameOf(query) {
+    const page = await chromium.browser.newPage();
+    const problems = [];
+    page.on('pageerror', error => problems.push(error.message));
+    page.on('console', message => {
+      if (message.type() === 'error') problems.push(message.text());
+    });
+    await watchDraws(page, FRAME);
+    await page.goto(server.url + 'particle-corvane/' + query);
+    await page.waitForFunction(() => window.keptFrame, {timeout: 120000, polling: 100});
+    const [pixels, draws] = await page.evaluate(() => [window.keptFrame, window.drawsPerFrame]);
+    await page.close();
+    assert.deepEqual(problems, []);
+    return {pixels, draws: draws.slice(FRAMES_TO_FILL, FRAME)};
+  }
+
+  it('draws the same pixels as one draw per particle, in one draw per frame', async t => {
+    const batched = await frameOf('');
+    const unbatched = await frameOf('?unbatched');
+    const range = draws => `${Math.min(...draws)}-${Math.max(...draws)}`;
+    t.diagnostic(`WebGL draws per frame: ${range(unbatched.draws)} unbatched, ` +
+                 `${range(batched.draws)} batched`);
+    // One draw per particle when unbatched: the streams hold hundreds.
+    assert.ok(Math.min(...unbatched.draws) >= 300, `unbatched: ${unbatched.draws.join(' ')}`);
+    // All four emitters share texture, colour mode and blending: one draw.
+    assert.ok(Math.max(...batched.draws) <= 1 && Math.min(...batched.draws) === 1,
+              `batched: ${batched.draws.join(' ')}`);
+    let differing = 0;
+    for (let i = 0; i < batched.pixels.length; i += 4) {
+      if (batched.pixels.slice(i, i + 4).some((value, k) => value !== unbatched.pixels[i + k])) {
+        ++differing;
+      }
+    }
+    assert.equal(differing, 0, `pixels that differ in frame ${FRAME}`);
+    assert.ok(batched.pixels.some(value => value > 60), 'the frame is dark');
+  });
+});
+
 describe('the demo in a browser without WebGL', () => {
   let chromium;
   before(async () => {
