@@ -4,6 +4,8 @@
 // was written to it. The version comes from the build (CORVANE_VERSION).
 #include "arguments.h"
 
+#include "platform.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -25,18 +27,28 @@ const char kUsage[] =
     "  g        switch the green stream off and on\n"
     "  Escape   quit (so does closing the window)\n"
     "\n"
-    "Files, read from the working directory:\n"
+    "Files, read from %s:\n"
     "  particleTGA.tga  the particle sprite; without it the particles are squares\n"
     "  icon.bmp         the window icon (optional)\n"
     "\n"
-    "Progress and error lines go to standard output. Exit status: 0 after\n"
-    "quitting, 1 when no OpenGL window can be opened or when the lines or an\n"
-    "answer could not be written, 2 for a wrong argument.\n"
+    "Progress and error lines go to %s.\n"
+    "Exit status: 0 after quitting, 1 when no OpenGL window can be opened or when\n"
+    "the lines or an answer could not be written, 2 for a wrong argument.\n"
     "\n"
     "Options:\n"
     "  -h, --help  print this help and exit\n"
     "  --version   print the version and exit\n"
     "  --          end of the options; the demo takes no other arguments\n";
+
+// The help text with the platform's words in it.
+std::string Usage() {
+  std::string text(
+      sizeof kUsage + std::strlen(platform::kFilesFolder) + std::strlen(platform::kLinesGoTo),
+      '\0');
+  text.resize(
+      std::snprintf(&text[0], text.size(), kUsage, platform::kFilesFolder, platform::kLinesGoTo));
+  return text;
+}
 
 // An answer that could not be written (a full disk, a closed descriptor, a
 // reader gone) is no success, and says so as other command-line tools do.
@@ -121,7 +133,7 @@ bool Is(const char* argument, const char* name) {
 // The command line read as: at most one option, then `--` if at all, then
 // nothing, since the program takes no operands.
 struct CommandLine {
-  const char* option = nullptr;   // --help, -h or --version; none for the demo
+  const char* option = nullptr;   // a way to ask for help, or --version; none for the demo
   const char* refused = nullptr;  // the first argument that does not fit
   const char* why = nullptr;      // what `refused` is called in the complaint
 };
@@ -129,8 +141,8 @@ struct CommandLine {
 CommandLine Read(int argc, char* argv[]) {
   CommandLine line;
   int next = 1;
-  if (next < argc &&
-      (Is(argv[next], "--help") || Is(argv[next], "-h") || Is(argv[next], "--version"))) {
+  if (next < argc && (Is(argv[next], "--help") || Is(argv[next], "-h") ||
+                      platform::AsksForHelp(argv[next]) || Is(argv[next], "--version"))) {
     line.option = argv[next++];
   } else if (next < argc && !Is(argv[next], "--")) {
     line.refused = argv[next], line.why = "unknown argument";
@@ -157,7 +169,7 @@ std::optional<int> AnswerArguments(int argc, char* argv[]) {
   }
   if (line.option == nullptr) return std::nullopt;
   if (Is(line.option, "--version")) return Print("particle-corvane " CORVANE_VERSION "\n");
-  return Print(kUsage);
+  return Print(Usage().c_str());
 }
 
 int ReportWriteError(int error) {

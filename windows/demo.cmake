@@ -50,6 +50,9 @@ if(BUILD_TESTING)
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set_tests_properties(windows.installer PROPERTIES FIXTURES_SETUP windows_installer)
 
+  # The program started as Explorer starts it, with no standard handles.
+  add_executable(start_without_handles ${PROJECT_SOURCE_DIR}/tests/windows/start_without_handles.cpp)
+
   set(WINE_E2E ${CMAKE_CURRENT_LIST_DIR}/wine_e2e.py)
   corvane_list_cases(${WINE_E2E} WINE_CASES)
   foreach(case IN LISTS WINE_CASES)
@@ -57,7 +60,8 @@ if(BUILD_TESTING)
       FIXTURES_REQUIRED windows_zip windows_installer
       COMMAND ${Python3_EXECUTABLE} ${WINE_E2E} ${WINDOWS_ZIP} ${case}
       ENVIRONMENT CORVANE_WINEPREFIX=${CMAKE_BINARY_DIR}/wine-e2e
-                  CORVANE_WINDOWS_INSTALLER=${CORVANE_INSTALLER})
+                  CORVANE_WINDOWS_INSTALLER=${CORVANE_INSTALLER}
+                  CORVANE_START_WITHOUT_HANDLES=$<TARGET_FILE:start_without_handles>)
     set_tests_properties(wine.${case} PROPERTIES RUN_SERIAL ON)
   endforeach()
 endif()

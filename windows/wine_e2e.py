@@ -27,6 +27,7 @@ import tempfile
 import time
 import unittest
 import zipfile
+from unittest import mock
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests"))
@@ -50,6 +51,19 @@ def wine_env(**extra):
     return dict(os.environ, **extra)
 
 
+START_WITHOUT_HANDLES = os.environ.get("CORVANE_START_WITHOUT_HANDLES")
+
+
+def launch(program, without_handles=False):
+    """The command that runs `program` under wine: from a shell (with pipes for
+    its standard handles), or as Explorer and shortcuts start it, with none."""
+    if not without_handles:
+        return [WINE, program]
+    if not START_WITHOUT_HANDLES:
+        raise unittest.SkipTest("CORVANE_START_WITHOUT_HANDLES names no launcher")
+    return [WINE, START_WITHOUT_HANDLES, "Z:" + program.replace("/", "\\")]
+
+
 def end_wine():
     """Ends the prefix's wine server and whatever still runs in it, so that the
     next run starts on its own display with nothing left over."""
@@ -62,7 +76,7 @@ class WineDemo(desktop.Demo):
     folder (the program's own one, as a double-click starts it, unless given)."""
 
     def __init__(self, test, folder, cwd=None, unprivileged=False, keep_stdout_txt=False,
-                 **environment):
+                 without_handles=False, **environment):
         self.folder = folder
         self.stdout_txt = os.path.join(folder, "stdout.txt")
         if os.path.exists(self.stdout_txt) and not keep_stdout_txt:
@@ -76,7 +90,7 @@ class WineDemo(desktop.Demo):
         test.addCleanup(self.x.close)
         self.event_time = 0
         self.process = subprocess.Popen(
-            [WINE, os.path.join(folder, PROGRAM)], cwd=cwd or folder,
+            launch(os.path.join(folder, PROGRAM), without_handles), cwd=cwd or folder,
             env=wine_env(DISPLAY=self.xvfb.name, **environment), text=True,
             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
             preexec_fn=desktop.drop_file_mode_override if unprivileged else None)
@@ -154,23 +168,42 @@ class WineDemoTest(desktop.DemoAssertions):
         green_off_on_and_escape(self, demo)
 
     def test_missing_sprite_draws_plain_squares(self):
-        # The program in one folder, started in another that has only the icon:
-        # the sprite is looked for in the working folder, the lines go beside
-        # the program.
-        program_folder = tempfile.mkdtemp(prefix="corvane_wine_")
-        work_folder = tempfile.mkdtemp(prefix="corvane_wine_cwd_")
-        for folder in (program_folder, work_folder):
-            self.addCleanup(shutil.rmtree, folder, True)
+        # The program without its sprite, started in a folder that has the
+        # sprite and the icon: the files are looked for beside the program
+        # only, and the lines go there too.
+        program_folder = scratch_folder(self)
+        work_folder = scratch_folder(self)
         for name in (PROGRAM, "SDL.dll"):
             shutil.copy(os.path.join(TREE, name), program_folder)
-        shutil.copy(os.path.join(TREE, "icon.bmp"), work_folder)
+        for name in ("particleTGA.tga", "icon.bmp"):
+            shutil.copy(os.path.join(TREE, name), work_folder)
         demo = WineDemo(self, program_folder, cwd=work_folder)
         self.assertAllStreams(demo.wait_for_screen(desktop.streams_reached_their_areas, timeout=30))
+        self.assertGreater(icon_difference(demo), ICON_DIFFERENCE, "the working folder's icon")
         demo.press("Escape")
         status, written, err = demo.finish()
         self.assertEqual(status, 0, err)
         self.assertEqual(written, crlf("File does not exist.\n" + ALLOCATION_LINE * 4))
-        self.assertEqual(os.listdir(work_folder), ["icon.bmp"])
+        self.assertEqual(sorted(os.listdir(work_folder)), ["icon.bmp", "particleTGA.tga"])
+
+    def test_started_from_another_folder_finds_its_files_beside_it(self):
+        # As from a command prompt in another folder by the full path, or by
+        # `start`: sprite and icon come from the program's folder.
+        work_folder = scratch_folder(self)
+        demo = WineDemo(self, TREE, cwd=work_folder)
+        self.assertAllStreams(demo.wait_for_screen(desktop.streams_reached_their_areas, timeout=30))
+        self.assertLess(icon_difference(demo), ICON_DIFFERENCE, "the window icon is not icon.bmp")
+        demo.press("Escape")
+        status, written, err = demo.finish()
+        self.assertEqual(status, 0, err)
+        self.assertEqual(written, crlf(NORMAL_START))
+        self.assertEqual(os.listdir(work_folder), [])
+
+    def test_started_without_standard_handles_keeps_the_lines(self):
+        # As Explorer, a shortcut or `start` start it: no console, no pipes.
+        folder = scratch_folder(self)
+        copy_program(folder)
+        self.assertEqual(run_to_escape(self, folder, without_handles=True), crlf(NORMAL_START))
 
 
 def scratch_folder(test):
@@ -287,6 +320,47 @@ class OutputPlacementTest(desktop.DemoAssertions):
         self.addCleanup(os.chmod, folder, 0o755)
         self.assertIsNone(self.assertLinesInUserFolder(folder))
 
+    def test_second_instance_leaves_the_first_ones_lines(self):
+        # The first has switched green off and on (one more line) when the
+        # second starts in the same folder: the second writes to the per-user
+        # folder instead.
+        shutil.rmtree(user_output_folder(), True)
+        self.addCleanup(shutil.rmtree, user_output_folder(), True)
+        folder = scratch_folder(self)
+        copy_program(folder)
+        first = WineDemo(self, folder)
+        self.assertAllStreams(first.wait_for_screen(desktop.streams_reached_their_areas, timeout=30))
+        first.press("g")
+        first.wait_for_screen(lambda i: not lit(region(i, 0, 100, 250, 300)), timeout=20)
+        first.press("g")
+        first.wait_for_screen(lambda i: len(lit(region(i, *desktop.GREEN))) >= 15, timeout=20)
+        second = WineDemo(self, folder, keep_stdout_txt=True)
+        self.assertAllStreams(second.wait_for_screen(desktop.streams_reached_their_areas, timeout=30))
+        for demo in (second, first):
+            demo.press("Escape")
+            status, _, err = demo.finish()
+            self.assertEqual(status, 0, err)
+        self.assertEqual(read_text(os.path.join(folder, "stdout.txt")),
+                         crlf(NORMAL_START + ALLOCATION_LINE))
+        self.assertEqual(read_text(os.path.join(user_output_folder(), "stdout.txt")),
+                         crlf(NORMAL_START))
+
+    def test_planted_link_is_left_alone(self):
+        # A stdout.txt that is a symbolic or hard link to a file of the user's:
+        # neither it nor its target is written; the lines go to the per-user
+        # folder.
+        for kind, plant in (("symbolic", os.symlink), ("hard", os.link)):
+            with self.subTest(link=kind):
+                folder = scratch_folder(self)
+                copy_program(folder)
+                target = os.path.join(scratch_folder(self), "letter.txt")
+                with open(target, "wb") as file:
+                    file.write(PLANTED.encode())
+                plant(target, os.path.join(folder, "stdout.txt"))
+                self.assertLinesInUserFolder(folder, keep_stdout_txt=True)
+                self.assertEqual(read_text(target), PLANTED)
+                end_wine()
+
     def test_read_only_stdout_txt_sends_the_lines_to_the_per_user_folder(self):
         folder = scratch_folder(self)
         copy_program(folder)
@@ -384,8 +458,33 @@ def wine_wait(*command):
     return status
 
 
-def silent_install():
-    return wine_wait(INSTALLER, "/S")
+def silent_install(*options):
+    return wine_wait(INSTALLER, "/S", *options)
+
+
+def uninstall_in_place(test):
+    """Runs the uninstaller silently in place (_?=, so that its status is its
+    own, not that of a copy it starts) from a batch file, which waits for it;
+    returns the status. Nothing else is waited for."""
+    folder = "Z:" + install_folder().replace("/", "\\")
+    command = f'"{folder}\\Uninstall.exe" /S _?={folder}'
+    batch = os.path.join(scratch_folder(test), "uninstall.bat")
+    with open(batch, "w", newline="\r\n") as file:
+        file.write(f"@{command}\nexit /b %errorlevel%\n")
+    return subprocess.run([WINE, "cmd", "/c", "Z:" + batch.replace("/", "\\")], env=wine_env(),
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                          timeout=300).returncode
+
+
+def version_strings(path):
+    """The version information strings of a Windows program, as {key: value}."""
+    import pefile
+    pe = pefile.PE(path)
+    strings = {}
+    for info in getattr(pe, "FileInfo", [[]])[0]:
+        for table in getattr(info, "StringTable", []):
+            strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
+    return strings
 
 
 def registry_values(key):
@@ -427,17 +526,35 @@ def without_link_time(path):
     return bytes(data)
 
 
+def remove_installed():
+    """Uninstalls what a run that failed half-way left installed."""
+    uninstaller = os.path.join(install_folder(), "Uninstall.exe")
+    if os.path.exists(uninstaller):
+        wine_wait(uninstaller, "/S")
+
+
 @unittest.skipUnless(INSTALLER, "CORVANE_WINDOWS_INSTALLER names no installer")
 class InstallerTest(desktop.DemoAssertions):
     def test_silent_install_run_and_uninstall_leave_nothing_behind(self):
+        # With a home of its own: wine makes menu entries and icons in the
+        # user's data folder unless told not to, and nothing may land there.
+        home = scratch_folder(self)
+        private = {"HOME": home, "XDG_DATA_HOME": os.path.join(home, "data"),
+                   "XDG_CONFIG_HOME": os.path.join(home, "config"),
+                   "CORVANE_WINEPREFIX": wine_prefix()}
+        with mock.patch.dict(os.environ, private):
+            self.run_install_and_uninstall()
+        self.assertEqual([os.path.join(top, name) for top, _, names in os.walk(home)
+                          for name in names], [])
+
+    def run_install_and_uninstall(self):
         folder = install_folder()
         uninstaller = os.path.join(folder, "Uninstall.exe")
-        if os.path.exists(uninstaller):  # left by a run that failed half-way
-            wine_wait(uninstaller, "/S")
+        remove_installed()
         before = prefix_files()
         self.assertIsNone(registry_values(UNINSTALL_KEY), "installed before the test")
         self.assertEqual(silent_install(), 0)
-        self.addCleanup(lambda: os.path.exists(uninstaller) and wine_wait(uninstaller, "/S"))
+        self.addCleanup(remove_installed)
         self.assertEqual(set(os.listdir(folder)), ZIP_FILES | {"Uninstall.exe"})
         for name in ZIP_FILES:
             self.assertEqual(without_link_time(os.path.join(TREE, name)),
@@ -446,7 +563,12 @@ class InstallerTest(desktop.DemoAssertions):
             self.assertIn("particle-corvane.exe".encode("utf-16-le"), file.read())
         windows_folder = r"C:\users" + "\\" + getpass.getuser() + \
             r"\AppData\Local\Programs\Particle Corvane"
-        self.assertEqual(registry_values(UNINSTALL_KEY), {
+        values = registry_values(UNINSTALL_KEY)
+        # In KiB, as Windows lists it; each file rounds on its own.
+        size = sum(os.path.getsize(os.path.join(folder, name)) for name in os.listdir(folder))
+        self.assertLessEqual(abs(int(values.pop("EstimatedSize"), 16) - size // 1024),
+                             len(os.listdir(folder)))
+        self.assertEqual(values, {
             "DisplayName": "Particle Corvane", "DisplayVersion": version(),
             "Publisher": "The Particle Corvane developers",
             "DisplayIcon": windows_folder + r"\particle-corvane.exe,0",
@@ -454,6 +576,10 @@ class InstallerTest(desktop.DemoAssertions):
             "UninstallString": f'"{windows_folder}\\Uninstall.exe"',
             "QuietUninstallString": f'"{windows_folder}\\Uninstall.exe" /S',
             "NoModify": "0x1", "NoRepair": "0x1"})
+        for program in (INSTALLER, uninstaller):
+            strings = version_strings(program)
+            for key in ("ProductName", "ProductVersion", "FileVersion"):
+                self.assertIn(strings.get(key), ("Particle Corvane", version()), (program, key))
 
         demo = WineDemo(self, folder)
         green_off_on_and_escape(self, demo)
@@ -462,6 +588,44 @@ class InstallerTest(desktop.DemoAssertions):
         self.assertEqual(wine_wait(uninstaller, "/S"), 0)
         self.assertEqual(sorted(prefix_files() - before), [])
         self.assertIsNone(registry_values(UNINSTALL_KEY))
+
+    def test_install_and_uninstall_change_nothing_while_the_program_runs(self):
+        remove_installed()
+        self.assertEqual(silent_install(), 0)
+        self.addCleanup(remove_installed)
+        folder = install_folder()
+        installed = {name: os.stat(os.path.join(folder, name)).st_mtime_ns
+                     for name in os.listdir(folder)}
+        demo = WineDemo(self, folder)
+        self.assertAllStreams(demo.wait_for_screen(desktop.streams_reached_their_areas, timeout=30))
+        time.sleep(1.5)  # a file written anew would have another time
+        self.assertNotEqual(subprocess.run([WINE, INSTALLER, "/S"], env=wine_env(),
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                           timeout=300).returncode, 0)
+        self.assertNotEqual(uninstall_in_place(self), 0)
+        self.assertEqual({name: os.stat(os.path.join(folder, name)).st_mtime_ns for name in
+                          os.listdir(folder) if name not in ("stdout.txt", "stderr.txt")},
+                         installed)
+        self.assertIsNotNone(registry_values(UNINSTALL_KEY))
+        self.assertTrue(os.path.exists(start_menu_shortcut()))
+        demo.press("Escape")
+        status, written, err = demo.finish()
+        self.assertEqual(status, 0, err)
+        self.assertEqual(written, crlf(NORMAL_START))
+        self.assertEqual(wine_wait(os.path.join(folder, "Uninstall.exe"), "/S"), 0)
+        self.assertFalse(os.path.exists(folder))
+
+    def test_reinstall_goes_where_the_first_install_went(self):
+        remove_installed()
+        # No space: /D= comes last and unquoted, and wine quotes an argument with one.
+        elsewhere = os.path.join(scratch_folder(self), "corvane-elsewhere")
+        windows_path = "Z:" + elsewhere.replace("/", "\\")
+        self.assertEqual(silent_install("/D=" + windows_path), 0)
+        self.addCleanup(wine_wait, os.path.join(elsewhere, "Uninstall.exe"), "/S")
+        os.remove(os.path.join(elsewhere, "README.txt"))
+        self.assertEqual(silent_install(), 0)
+        self.assertTrue(os.path.exists(os.path.join(elsewhere, "README.txt")))
+        self.assertFalse(os.path.exists(install_folder()))
 
 
 def run_on_console(folder, *arguments, **env):
@@ -511,7 +675,8 @@ class CommandLineTest(unittest.TestCase):
             file.write(PLANTED.encode())
         # An answer on standard output and a refusal on standard error; the
         # arguments' other cases are the Linux build's tests.
-        cases = [(["--help"], 0, "Usage: particle-corvane [--help | --version]"),
+        cases = [(["--help"], 0, "Progress and error lines go to stdout.txt beside the program"),
+                 (["/?"], 0, "Files, read from the program's folder:"),
                  (["--bogus"], 2, "particle-corvane: unknown argument '--bogus' (try --help)")]
         for arguments, status, line in cases:
             with self.subTest(arguments=arguments):
@@ -523,25 +688,39 @@ class CommandLineTest(unittest.TestCase):
 
 
 class MessageBoxTest(unittest.TestCase):
-    def test_without_a_console_the_answer_comes_in_a_message_box(self):
-        # Started with no console and no file or pipe to write to, as from a
-        # shortcut: a window of the program's name shows the answer, and
-        # Return closes it with the answer's exit status.
-        self.addCleanup(end_wine)
-        xvfb = desktop.Xvfb("1024x768x24")
-        self.addCleanup(xvfb.stop)
-        x = display.Display(xvfb.name)
-        self.addCleanup(x.close)
-        process = subprocess.Popen([WINE, os.path.join(TREE, PROGRAM), "--version"],
-                                   env=wine_env(DISPLAY=xvfb.name), stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: process.poll() is None and process.kill())
-        demo = desktop.Demo.__new__(desktop.Demo)  # only its window search and keys
-        demo.x, demo.process, demo.event_time = x, process, 0
-        demo.window = demo._find_window("Particle Corvane", timeout=60)
-        self.assertIsNone(process.poll(), "the program ended with its window open")
-        demo.press("Return")
-        self.assertEqual(process.wait(timeout=60), 0)
+    def test_without_a_console_the_answer_or_the_failure_comes_in_a_message_box(self):
+        # Started with no console and no file or pipe to write to: with
+        # handles to nothing, or with no handles at all as from a shortcut. A
+        # window of the program's name (the message box: there is no demo
+        # window) shows the answer or why the demo cannot start, and Return
+        # closes it with the exit status; a failed start leaves its line in
+        # stdout.txt too.
+        folder = scratch_folder(self)
+        copy_program(folder)
+        cases = [(["--version"], False, {}, 0), (["/?"], True, {}, 0),
+                 ([], True, {"SDL_VIDEODRIVER": "bogus"}, 1)]
+        for arguments, without_handles, environment, status in cases:
+            with self.subTest(arguments=arguments, without_handles=without_handles, **environment):
+                self.addCleanup(end_wine)
+                xvfb = desktop.Xvfb("1024x768x24")
+                self.addCleanup(xvfb.stop)
+                x = display.Display(xvfb.name)
+                self.addCleanup(x.close)
+                process = subprocess.Popen(
+                    launch(os.path.join(folder, PROGRAM), without_handles) + arguments,
+                    env=wine_env(DISPLAY=xvfb.name, **environment), stdin=subprocess.DEVNULL,
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                self.addCleanup(lambda: process.poll() is None and process.kill())
+                demo = desktop.Demo.__new__(desktop.Demo)  # only its window search and keys
+                demo.x, demo.process, demo.event_time = x, process, 0
+                demo.window = demo._find_window("Particle Corvane", timeout=60)
+                self.assertIsNone(process.poll(), "the program ended with its window open")
+                demo.press("Return")
+                self.assertEqual(process.wait(timeout=60), status)
+                if status == 1:
+                    self.assertIn("Could not open the 640 x 480 OpenGL window",
+                                  read_text(os.path.join(folder, "stdout.txt")))
+                end_wine()
 
 
 def version():

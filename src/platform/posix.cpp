@@ -135,6 +135,15 @@ int AnswerGiven(int status) {
   return status;
 }
 
+void ShowStartFailure(const char*) {}
+
+const char kFilesFolder[] = "the working directory";
+const char kLinesGoTo[] = "standard output";
+
+bool AsksForHelp(const char*) {
+  return false;
+}
+
 // Video is started as a subsystem, with the driver named in SDL_VIDEODRIVER,
 // rather than through SDL_VideoInit: the compatibility layer does not count
 // video started by SDL_VideoInit as started, so the mode set started SDL 2's
