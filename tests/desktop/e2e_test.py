@@ -84,6 +84,20 @@ class DemoTest(DemoAssertions):
         self.assertEqual(os.readlink(f"/proc/{demo.process.pid}/fd/1"), "/dev/null")
         self.assertShowsStreamsThenQuits(demo, None)
 
+    def test_lines_lost_on_a_full_disk_are_reported_at_exit(self):
+        # The demo runs as before, `g` included; at its end it says, as
+        # command-line tools do, that its lines did not reach standard output.
+        with open("/dev/full", "w") as full:
+            demo = Demo(self, stdout=full)
+        self.assertAllStreams(demo.wait_for_screen(streams_reached_their_areas))
+        self.assertGreenSwitchesOffAndOn(demo)
+        demo.press("Escape")
+        status, _, err = demo.finish()
+        self.assertEqual(status, 1, err)
+        self.assertEqual(err.splitlines()[-1:],
+                         ["particle-corvane: write error: No space left on device"], err)
+        self.assertEqual(err.count("write error"), 1, err)
+
     def test_sprite_that_is_a_fifo_is_not_read(self):
         # Nobody writes to the FIFO: opening it the ordinary way would block for good.
         make_fifo = lambda workdir: os.mkfifo(os.path.join(workdir, "particleTGA.tga"))

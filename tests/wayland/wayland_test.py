@@ -14,6 +14,7 @@ Exits with status 77 (CTest: skipped) when the SDL 2 underneath is older than
 import ctypes
 import glob
 import os
+import resource
 import shutil
 import signal
 import subprocess
@@ -123,12 +124,20 @@ class WaylandDemo:
     """The program on a compositor, in a folder of its own with the data files;
     `screenshot` takes the compositor's picture."""
 
-    def __init__(self, test, weston, screenshot):
+    def __init__(self, test, weston, screenshot, environment=None, descriptors=None):
+        """`environment(env, weston)` may change the client environment in place;
+        `descriptors` limits how many the program may open (soft and hard)."""
         self.weston = weston
         self.screenshot = screenshot
         workdir = work_folder(test, ("particleTGA.tga", "icon.bmp"))
+        env = weston.client_environment()
+        if environment:
+            environment(env, weston)
+        limit = None
+        if descriptors:
+            limit = lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (descriptors, descriptors))
         self.process = subprocess.Popen(
-            [harness.program], cwd=workdir, env=weston.client_environment(), text=True,
+            [harness.program], cwd=workdir, env=env, text=True, preexec_fn=limit,
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         test.addCleanup(self._kill)
 
@@ -180,6 +189,43 @@ class WaylandTest(DemoAssertions):
         status, out, err = demo.finish()
         self.assertClean(status, err)
         self.assertEqual(out, NORMAL_START)
+
+    def test_starts_where_the_decorations_cannot_start_gtk(self):
+        # weston draws no decorations for its clients, so SDL 2 has libdecor's
+        # GTK plugin draw them, and each environment below keeps GTK from
+        # starting. Video started twice then started GTK twice, and the second
+        # time crashed or hung for good (SIGTERM did not end it). The demo has
+        # to come up, without decorations, and end as usual.
+        def gdk_on_x11(env, weston):
+            env["GDK_BACKEND"] = "x11"
+
+        def socket_by_path_without_runtime_folder(env, weston):
+            env["WAYLAND_DISPLAY"] = os.path.join(env.pop("XDG_RUNTIME_DIR"), weston.SOCKET)
+
+        cases = [("GDK_BACKEND=x11", gdk_on_x11, None),
+                 ("WAYLAND_DISPLAY a path, no XDG_RUNTIME_DIR",
+                  socket_by_path_without_runtime_folder, None),
+                 ("ulimit -n 12", None, 12)]
+        for name, environment, descriptors in cases:
+            with self.subTest(name):
+                weston = Weston(self, "headless-backend.so")
+                demo = WaylandDemo(self, weston, weston.screenshot, environment, descriptors)
+                self.assertPicture(demo.wait_for_streams())
+                demo.process.send_signal(signal.SIGTERM)
+                status, out, err = demo.finish()
+                self.assertClean(status, err)
+                self.assertEqual(out, NORMAL_START)
+
+    def test_too_few_descriptors_for_a_window_is_said_and_ends_with_status_1(self):
+        # Mesa's Wayland code crashes when it runs out of descriptors; the
+        # program says what is missing instead.
+        weston = Weston(self, "headless-backend.so")
+        demo = WaylandDemo(self, weston, weston.screenshot, descriptors=8)
+        status, out, err = demo.finish()
+        self.assertEqual(status, 1, err)
+        self.assertRegex(out, r"^Could not open the 640 x 480 OpenGL window: too few file "
+                         r"descriptors free for a Wayland window: \d+ of the \d+ it needs "
+                         r"\(ulimit -n\)\n$")
 
     def test_keys_through_the_compositor_switch_green_and_escape_quits(self):
         # weston's X11 backend takes the keys that reach its window on a private

@@ -10,7 +10,8 @@
 // The command line after this program's own name, as it was given.
 wchar_t* Rest(wchar_t* line) {
   if (*line == L'"') {
-    for (++line; *line != L'\0' && *line != L'"'; ++line) {}
+    for (++line; *line != L'\0' && *line != L'"'; ++line) {
+    }
     if (*line == L'"') ++line;
   } else {
     while (*line != L'\0' && *line != L' ' && *line != L'\t') ++line;
