@@ -2,7 +2,8 @@
 ; makensis on it): no administrator rights, the files of the zip in
 ; %LOCALAPPDATA%\Programs\Particle Corvane, a Start-menu shortcut, an entry in
 ; the current user's list of installed programs, and an uninstaller that
-; removes all of it again. Silent: setup.exe /S, Uninstall.exe /S. Neither
+; removes all of it again. Silent: setup.exe /S, Uninstall.exe /S (which
+; returns at once), or the QuietUninstallString (which returns when done). Neither
 ; changes anything while the installed program runs: they ask for it to be
 ; closed, and silent they fail with status 2.
 ;
@@ -91,6 +92,50 @@ FunctionEnd
 !insertmacro RefuseWhileRunning ""
 !insertmacro RefuseWhileRunning "un."
 
+; The silent uninstall as what waits for it needs it: started as
+; "Uninstall.exe /S", NSIS's uninstaller copies itself to the temporary folder,
+; starts the copy and returns at once, so that the copy can delete the
+; original. Started with _?= it does the job itself and returns when it is
+; done, but nothing can remove a program while it runs (Windows lets it be
+; renamed away, wine does not even allow that), so the exe and its folder
+; would stay. The quiet uninstall is therefore run by cmd, from outside the
+; folder: the uninstaller in place, then its exe and the folders it leaves
+; empty; its status is the uninstaller's (2: the program runs, nothing
+; changed), or 1 when the exe could not be removed.
+;
+; The folder follows _?= unquoted (NSIS takes the rest of its command line as
+; it), where cmd would read & | < > ( ) ^ as its own: each gets a ^.
+Function CmdEscape
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  StrCpy $1 ""
+  StrCpy $2 0
+  loop:
+    StrCpy $3 $0 1 $2
+    StrCmp $3 "" done
+    StrCmp $3 "^" escape
+    StrCmp $3 "&" escape
+    StrCmp $3 "|" escape
+    StrCmp $3 "<" escape
+    StrCmp $3 ">" escape
+    StrCmp $3 "(" escape
+    StrCmp $3 ")" escape append
+    escape:
+    StrCpy $1 "$1^"
+    append:
+    StrCpy $1 "$1$3"
+    IntOp $2 $2 + 1
+    Goto loop
+  done:
+  StrCpy $0 $1
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
 Section
   SetShellVarContext current
   Call RefuseWhileRunning
@@ -106,7 +151,11 @@ Section
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${PROGRAM},0"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
+  Push "$INSTDIR"
+  Call CmdEscape
+  Pop $0
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" \
+    '"$SYSDIR\cmd.exe" /d /c ""$INSTDIR\Uninstall.exe" /S _?=$0&(if errorlevel 2 exit 2)&(if errorlevel 1 exit 1)&del "$INSTDIR\Uninstall.exe" 2>nul&rmdir "$INSTDIR" 2>nul&rmdir "$LOCALAPPDATA\Programs" 2>nul&if exist "$INSTDIR\Uninstall.exe" (exit 1) else exit 0"'
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   IntFmt $0 "0x%08X" $0
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" "$0"

@@ -348,17 +348,17 @@ def silent_install(*options):
     return wine_wait(INSTALLER, "/S", *options)
 
 
-def uninstall_in_place(test):
-    """Runs the uninstaller silently in place (_?=, so that its status is its
-    own, not that of a copy it starts) from a batch file, which waits for it;
-    returns the status. Nothing else is waited for."""
-    folder = "Z:" + install_folder().replace("/", "\\")
-    command = f'"{folder}\\Uninstall.exe" /S _?={folder}'
-    batch = os.path.join(scratch_folder(test), "uninstall.bat")
-    with open(batch, "w", newline="\r\n") as file:
-        file.write(f"@{command}\nexit /b %errorlevel%\n")
-    return subprocess.run([WINE, "cmd", "/c", "Z:" + batch.replace("/", "\\")], env=wine_env(),
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+RUN_QUIET_UNINSTALL = os.environ.get("CORVANE_RUN_QUIET_UNINSTALL")
+
+
+def quiet_uninstall():
+    """Runs the registry's QuietUninstallString as a package manager does
+    (through the launcher CORVANE_RUN_QUIET_UNINSTALL names) and waits for that
+    command alone, not for the rest of the prefix; its exit status."""
+    if not RUN_QUIET_UNINSTALL:
+        raise unittest.SkipTest("CORVANE_RUN_QUIET_UNINSTALL names no launcher")
+    return subprocess.run([WINE, RUN_QUIET_UNINSTALL, UNINSTALL_KEY.rsplit("\\", 1)[1]],
+                          env=wine_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                           timeout=300).returncode
 
 
@@ -423,7 +423,7 @@ class InstallerTest(DemoAssertions):
             "DisplayIcon": windows_folder + r"\particle-corvane.exe,0",
             "InstallLocation": windows_folder,
             "UninstallString": f'"{windows_folder}\\Uninstall.exe"',
-            "QuietUninstallString": f'"{windows_folder}\\Uninstall.exe" /S',
+            "QuietUninstallString": quiet_uninstall_string(windows_folder),
             "NoModify": "0x1", "NoRepair": "0x1"})
         for program in (INSTALLER, uninstaller):
             strings = version_strings(program)
@@ -434,7 +434,8 @@ class InstallerTest(DemoAssertions):
         green_off_on_and_escape(self, demo)
         end_wine()
 
-        self.assertEqual(wine_wait(uninstaller, "/S"), 0)
+        # Done when it returns, with nothing else of the prefix waited for.
+        self.assertEqual(quiet_uninstall(), 0)
         self.assertEqual(sorted(prefix_files() - before), [])
         self.assertIsNone(registry_values(UNINSTALL_KEY))
 
@@ -451,7 +452,7 @@ class InstallerTest(DemoAssertions):
         self.assertNotEqual(subprocess.run([WINE, INSTALLER, "/S"], env=wine_env(),
                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                            timeout=300).returncode, 0)
-        self.assertNotEqual(uninstall_in_place(self), 0)
+        self.assertEqual(quiet_uninstall(), 2)
         self.assertEqual({name: os.stat(os.path.join(folder, name)).st_mtime_ns for name in
                           os.listdir(folder) if name not in ("stdout.txt", "stderr.txt")},
                          installed)
@@ -461,8 +462,9 @@ class InstallerTest(DemoAssertions):
         status, written, err = demo.finish()
         self.assertEqual(status, 0, err)
         self.assertEqual(written, crlf(NORMAL_START))
-        self.assertEqual(wine_wait(os.path.join(folder, "Uninstall.exe"), "/S"), 0)
+        self.assertEqual(quiet_uninstall(), 0)
         self.assertFalse(os.path.exists(folder))
+        self.assertIsNone(registry_values(UNINSTALL_KEY))
 
     def test_reinstall_goes_where_the_first_install_went(self):
         remove_installed()
@@ -475,6 +477,29 @@ class InstallerTest(DemoAssertions):
         self.assertEqual(silent_install(), 0)
         self.assertTrue(os.path.exists(os.path.join(elsewhere, "README.txt")))
         self.assertFalse(os.path.exists(install_folder()))
+
+
+    def test_quiet_uninstall_of_a_folder_with_characters_cmd_reads(self):
+        remove_installed()
+        # No space: /D= comes last and unquoted, and wine quotes an argument with one.
+        folder = os.path.join(scratch_folder(self), "R&D(ü)^x")
+        self.assertEqual(silent_install("/D=Z:" + folder.replace("/", "\\")), 0)
+        self.addCleanup(lambda: os.path.exists(folder) and wine_wait(
+            os.path.join(folder, "Uninstall.exe"), "/S"))
+        self.assertEqual(quiet_uninstall(), 0)
+        self.assertFalse(os.path.exists(folder))
+        self.assertIsNone(registry_values(UNINSTALL_KEY))
+
+
+def quiet_uninstall_string(folder):
+    """The silent uninstall of the program installed in `folder` (a Windows
+    path without cmd's special characters): the uninstaller in place, then what
+    it cannot remove while it runs."""
+    exe, parent = folder + "\\Uninstall.exe", folder.rsplit("\\", 1)[0]
+    return (rf'"C:\windows\system32\cmd.exe" /d /c ""{exe}" /S _?={folder}'
+            r"&(if errorlevel 2 exit 2)&(if errorlevel 1 exit 1)"
+            f'&del "{exe}" 2>nul&rmdir "{folder}" 2>nul&rmdir "{parent}" 2>nul'
+            f'&if exist "{exe}" (exit 1) else exit 0"')
 
 
 class CommandLineTest(unittest.TestCase):

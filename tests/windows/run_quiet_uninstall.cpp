@@ -1,0 +1,40 @@
+// Does what a package manager does with an installed program's silent
+// uninstall: reads its QuietUninstallString from the current user's list of
+// installed programs, runs that command line as it stands, waits for it and
+// exits with its status.
+//   run_quiet_uninstall.exe KEY    (the name under ...\CurrentVersion\Uninstall)
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 2) {
+    std::fputs("usage: run_quiet_uninstall KEY\n", stderr);
+    return 125;
+  }
+  std::wstring key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+  key += argv[1];
+  wchar_t command[32768];
+  DWORD size = sizeof command;
+  LSTATUS read = RegGetValueW(HKEY_CURRENT_USER, key.c_str(), L"QuietUninstallString",
+                              RRF_RT_REG_SZ, nullptr, command, &size);
+  if (read != ERROR_SUCCESS) {
+    std::fprintf(stderr, "run_quiet_uninstall: no QuietUninstallString (%ld)\n", read);
+    return 125;
+  }
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process;
+  if (!CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
+    std::fprintf(stderr, "run_quiet_uninstall: CreateProcessW failed (%lu)\n", GetLastError());
+    return 125;
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 125;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return static_cast<int>(status);
+}
