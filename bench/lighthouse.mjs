@@ -6,17 +6,16 @@
 //   node bench/lighthouse.mjs [--rounds N] URL      a page already served
 //   node bench/lighthouse.mjs [--rounds N] FOLDER   the installed page's folder,
 //                                                    served as ./run.sh --web does
-import {spawn} from 'node:child_process';
 import fs from 'node:fs';
 import {createRequire} from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
-import readline from 'node:readline';
-import {fileURLToPath} from 'node:url';
 
 import * as chromeLauncher from 'chrome-launcher';
 import lighthouse from 'lighthouse';
 import desktopConfig from 'lighthouse/core/config/desktop-config.js';
+
+import {serve} from '../web/headless.mjs';
 
 const CHROME_PATH = process.env.CHROME_PATH || '/usr/bin/chromium';
 // As the browser test runs it: headless, software WebGL, no traffic of its own.
@@ -26,7 +25,6 @@ const FLAGS = ['--headless', '--no-sandbox', '--use-angle=swiftshader', '--enabl
 const CATEGORIES = ['performance', 'accessibility', 'best-practices', 'seo'];
 const LIGHTHOUSE_VERSION = JSON.parse(fs.readFileSync(
     createRequire(import.meta.url).resolve('lighthouse/package.json'))).version;
-const SERVER = fileURLToPath(new URL('../web/serve.py', import.meta.url));
 
 const args = process.argv.slice(2);
 let rounds = 1;
@@ -37,21 +35,6 @@ if (args[0] === '--rounds') {
 if (args.length !== 1 || !(rounds >= 1)) {
   console.error('usage: node bench/lighthouse.mjs [--rounds N] URL|FOLDER');
   process.exit(2);
-}
-
-// Resolves to {url, stop}: the folder served by the project's own server.
-function serveFolder(folder) {
-  return new Promise((resolve, reject) => {
-    const server = spawn('python3', ['-u', SERVER, folder], {stdio: ['ignore', 'pipe', 'ignore']});
-    server.on('error', reject);
-    server.on('exit', code => reject(new Error(`web/serve.py ended with status ${code}`)));
-    readline.createInterface({input: server.stdout}).on('line', line => {
-      const port = /port (\d+)/.exec(line);
-      if (!port) return;
-      server.removeAllListeners('exit');
-      resolve({url: `http://127.0.0.1:${port[1]}/`, stop: () => server.kill()});
-    });
-  });
 }
 
 async function audit(url, formFactor) {
@@ -78,7 +61,7 @@ async function audit(url, formFactor) {
 const median = values => [...values].sort((a, b) => a - b)[Math.floor((values.length - 1) / 2)];
 
 const target = args[0];
-const served = /^https?:/.test(target) ? null : await serveFolder(path.resolve(target));
+const served = /^https?:/.test(target) ? null : await serve(path.resolve(target), {plain: false});
 const url = served ? served.url : target;
 try {
   console.log(`Lighthouse ${LIGHTHOUSE_VERSION} ` +
@@ -101,5 +84,5 @@ try {
     });
   }
 } finally {
-  served?.stop();
+  await served?.stop();
 }

@@ -16,12 +16,4 @@ mergeInto(LibraryManager.library, {
   BrowserCountFrameDrawn: function() {
     Module['framesDrawn'] = (Module['framesDrawn'] || 0) + 1;
   },
-
-  // SDL_Init listens for the page's unload to send the program a quit; a
-  // page with an unload listener is kept out of the browser's back/forward
-  // cache, and a page that goes away needs no orderly end of the demo.
-  BrowserDropUnloadListener__deps: ['$SDL'],
-  BrowserDropUnloadListener: function() {
-    window.removeEventListener('unload', SDL.receiveEvent);
-  },
 });

@@ -68,6 +68,15 @@
   buttons[0].addEventListener('click', () => press('g', 'KeyG', 71));
   buttons[1].addEventListener('click', () => press('Escape', 'Escape', 27));
 
+  // SDL_Init listens for the page's unload, to send the program a quit that a
+  // page on its way out has no use for. An unload listener keeps the page out
+  // of the browser's back/forward cache, and the browser warns of it as
+  // deprecated the moment it is added: the page adds none.
+  const addListener = window.addEventListener;
+  window.addEventListener = function(type, ...rest) {
+    if (type !== 'unload') addListener.call(this, type, ...rest);
+  };
+
   // SDL cancels the canvas's mousedown, and with it the focus that a click
   // would give: in a frame of another page the keys would never come here.
   // A click or a tap on the canvas brings the keyboard to the demo.

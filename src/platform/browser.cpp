@@ -15,7 +15,6 @@
 // web/library_browser.js
 extern "C" void BrowserSetSDLError(const char* message);
 extern "C" void BrowserCountFrameDrawn();
-extern "C" void BrowserDropUnloadListener();
 
 namespace platform {
 namespace {
@@ -57,10 +56,8 @@ int AnswerGiven(int status) {
 }
 
 // The browser's SDL has one video driver, the page's canvas, which SDL_Init
-// starts: there is no driver to choose and none to start. SDL_Init has also
-// set its page listeners by now, one of which the page does without.
+// starts: there is no driver to choose and none to start.
 int StartVideo() {
-  BrowserDropUnloadListener();
   return 0;
 }
 
