@@ -21,7 +21,7 @@ esac
 source tools/common.sh
 
 if [ "${1:-}" = --web ]; then
-  ensure_packages "${WEB_PACKAGES[@]}"
+  ensure_packages "${WEB_PACKAGES[@]}" dpkg-dev  # dpkg-parsechangelog dates the release
   release_environment
   cmake --preset web >/dev/null
   cmake --build --preset web -j"$(nproc)" --target particle-corvane-page
@@ -38,6 +38,7 @@ fi
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
 make_debian_package build-package build-package  # Debian's layout and hardening flags
-deb=$(cd build-package && ls particle-corvane_*.deb | sort -V | tail -n 1)
+# This version's package only: an earlier version's may still be beside it.
+deb=particle-corvane_$(project_version build-package)_$(dpkg --print-architecture).deb
 write_sha256sums build-package "$deb"
 echo "Debian package: build-package/$deb (sums in build-package/SHA256SUMS)"

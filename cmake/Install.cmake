@@ -34,6 +34,30 @@ install(DIRECTORY data/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 # built before installing.
 find_program(CORVANE_GZIP gzip REQUIRED)
 set(compressed ${CMAKE_CURRENT_BINARY_DIR}/compressed)
+# The page's date is that of the changelog's last entry, as its version is the
+# project's: both change with a release and with nothing else. Read here rather
+# than with dpkg-parsechangelog, which a plain build does not need.
+file(STRINGS packaging/changelog signoffs REGEX "^ -- .*>  ")
+set(signoff "")
+if(signoffs)
+  list(GET signoffs 0 signoff)  # the last entry comes first
+endif()
+if(NOT signoff MATCHES ">  [A-Z][a-z][a-z], ([0-9]?[0-9]) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+  message(FATAL_ERROR "packaging/changelog: no date in the last entry's line '${signoff}'")
+endif()
+set(day ${CMAKE_MATCH_1})
+set(year ${CMAKE_MATCH_3})
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND months ${CMAKE_MATCH_2} month)
+math(EXPR month "${month} + 1")
+if(month LESS 10)
+  set(month 0${month})
+endif()
+string(LENGTH ${day} length)
+if(length LESS 2)
+  set(day 0${day})
+endif()
+set(CORVANE_MAN_DATE ${year}-${month}-${day})
 configure_file(packaging/particle-corvane.6.in ${compressed}/particle-corvane.6 @ONLY)
 configure_file(packaging/changelog ${compressed}/changelog COPYONLY)
 execute_process(COMMAND ${CORVANE_GZIP} -9nf particle-corvane.6 changelog

@@ -3,6 +3,8 @@
 // usage error. The version comes from the build (CORVANE_VERSION).
 #include "arguments.h"
 
+#include "platform.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,16 +26,26 @@ const char kUsage[] =
     "  g        switch the green stream off and on\n"
     "  Escape   quit (so does closing the window)\n"
     "\n"
-    "Files, read from the working directory:\n"
+    "Files, read from %s:\n"
     "  particleTGA.tga  the particle sprite; without it the particles are squares\n"
     "  icon.bmp         the window icon (optional)\n"
     "\n"
-    "Progress and error lines go to standard output. Exit status: 0 after\n"
-    "quitting, 1 when no OpenGL window can be opened, 2 for a wrong argument.\n"
+    "Progress and error lines go to %s.\n"
+    "Exit status: 0 after quitting, 1 when no OpenGL window can be opened, 2 for a\n"
+    "wrong argument.\n"
     "\n"
     "Options:\n"
     "  --help     print this help and exit\n"
     "  --version  print the version and exit\n";
+
+// The help text with the platform's words in it.
+std::string Usage() {
+  std::string text(
+      sizeof kUsage + std::strlen(platform::kFilesFolder) + std::strlen(platform::kLinesGoTo), '\0');
+  text.resize(std::snprintf(&text[0], text.size(), kUsage, platform::kFilesFolder,
+                            platform::kLinesGoTo));
+  return text;
+}
 
 // An answer that could not be written (a full disk, a closed descriptor, a
 // reader gone) is no success, and says so as other command-line tools do.
@@ -126,10 +138,11 @@ int Refuse(const char* what, const char* argument) {
 std::optional<int> AnswerArguments(int argc, char* argv[]) {
   if (argc < 2) return std::nullopt;
   const char* argument = argv[1];
-  if (std::strcmp(argument, "--help") != 0 && std::strcmp(argument, "--version") != 0) {
+  const bool help = std::strcmp(argument, "--help") == 0 || platform::AsksForHelp(argument);
+  if (!help && std::strcmp(argument, "--version") != 0) {
     return Refuse("unknown argument", argument);
   }
   if (argc > 2) return Refuse("unexpected argument", argv[2]);
-  if (std::strcmp(argument, "--help") == 0) return Print(kUsage);
+  if (help) return Print(Usage().c_str());
   return Print("particle-corvane " CORVANE_VERSION "\n");
 }

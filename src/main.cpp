@@ -55,8 +55,10 @@ void ShutDownSDL() {
 // otherwise clear the line away with its screen.
 int NoWindow(const std::string& reason) {
   ShutDownSDL();
-  printf("Could not open the 640 x 480 OpenGL window: %s\n", reason.c_str());
+  const std::string line = "Could not open the 640 x 480 OpenGL window: " + reason;
+  printf("%s\n", line.c_str());
   fflush(stdout);
+  platform::ShowStartFailure(line.c_str());
   return 1;
 }
 

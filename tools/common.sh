@@ -1,5 +1,12 @@
-# Shared by run.sh, test.sh and bench.sh: installing what is missing from
-# Debian's packages, and starting a private virtual X server.
+# Shared by the project's scripts (run.sh, test.sh, bench.sh, package.sh, the
+# web/ and windows/ scripts, the test steps' drivers and shell tests), sourced
+# from the checkout's top folder: the Debian packages each job needs and
+# installing the missing ones, waiting for apt's lock (the system's SDL 1.2,
+# either kind, and which one it is; the browser build's node packages), the
+# tests' Python, timing a step, the release environment, the project's version,
+# SHA256SUMS and the Debian package, the machine's Debian registry, a private
+# Xvfb, sdl12-compat unpacked into a private prefix, and a demo on a virtual X
+# server found, ended with Escape and pictured.
 
 # Packages the project needs, named after what needs them (SDL 1.2 is added by
 # ensure_packages itself).
@@ -26,19 +33,33 @@ elapsed() {
 }
 
 # The environment every release artefact is built in, so that the same commit
-# gives the same bytes whoever builds it, wherever and whenever: files made
-# with the same permissions whatever the builder's umask, times taken from the
-# last commit's (or from SOURCE_DATE_EPOCH when it is given; from the
-# changelog's last entry outside a git checkout), in UTC, and C's collation.
+# gives the same bytes whoever builds it, wherever and whenever, from a git
+# checkout or from a source tarball alike: files made with the same permissions
+# whatever the builder's umask, times taken from the changelog's last entry (as
+# Debian's own tools take them; SOURCE_DATE_EPOCH when it is given), in UTC,
+# and C's collation. The last commit's time would exist only in a checkout, and
+# the package's changelog would then disagree with its own files.
 # Run from the checkout's top folder, in the subshell or script that builds.
 release_environment() {
   umask 022
   export TZ=UTC LC_ALL=C
-  if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) ||
-      SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l packaging/changelog -S Timestamp) || return 1
-    export SOURCE_DATE_EPOCH
+  if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
+    if [[ ! $SOURCE_DATE_EPOCH =~ ^[0-9]+$ ]]; then
+      echo "SOURCE_DATE_EPOCH must be seconds since 1970, not '$SOURCE_DATE_EPOCH'" >&2
+      return 1
+    fi
+  elif ! SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l packaging/changelog -S Timestamp) ||
+    [ -z "$SOURCE_DATE_EPOCH" ]; then
+    echo "No release date: dpkg-parsechangelog (dpkg-dev) could not read" \
+      "packaging/changelog's last entry; set SOURCE_DATE_EPOCH to give one" >&2
+    return 1
   fi
+  export SOURCE_DATE_EPOCH
+}
+
+# The version of the project configured in BUILD_DIR, as CMake's project() has it.
+project_version() {
+  sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/CMakeCache.txt"
 }
 
 # write_sha256sums DIR FILE...: DIR/SHA256SUMS lists the files, named relative
@@ -59,15 +80,6 @@ make_debian_package() (
     cmake --build "$1" -j"$(nproc)" --target particle-corvane &&
     cpack -G DEB --config "$1/CPackConfig.cmake" -B "$2" >/dev/null
 )
-
-# The desktop build's frame dump (build/tests/frame_dump), which the browser and
-# the Windows steps compare their own with; build/ is configured if it is not yet.
-build_desktop_frame_dump() {
-  [ -f build/CMakeCache.txt ] ||
-    cmake --preset release -DBUILD_TESTING=ON -DPython3_EXECUTABLE="$TEST_PYTHON" >/dev/null ||
-    return 1
-  cmake --build build --target frame_dump >/dev/null
-}
 
 # The first Debian registry among this machine's apt sources that is not the
 # security archive, from one-line entries (sources.list) or deb822 files.
@@ -95,6 +107,15 @@ is_installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
 }
 
+# apt-get as root, without questions, waiting for the package manager's lock
+# when something else holds it (unattended upgrades, another install) instead
+# of failing at once: apt says "Waiting for cache lock" while it waits.
+APT_LOCK_TIMEOUT=${CORVANE_APT_LOCK_TIMEOUT:-900}
+apt_get() {
+  as_root env DEBIAN_FRONTEND=noninteractive \
+    apt-get -o DPkg::Lock::Timeout="$APT_LOCK_TIMEOUT" "$@"
+}
+
 # Installs every named package that is not installed yet; SDL 1.2 comes either
 # as the classic library or as its compatibility layer over SDL 2, whichever the
 # machine already has.
@@ -107,9 +128,10 @@ ensure_packages() {
     is_installed "$package" || missing+=("$package")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  echo "Installing: ${missing[*]}"
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}"
+  echo "Installing: ${missing[*]} (waiting up to $APT_LOCK_TIMEOUT s for apt's lock" \
+    "if another package manager holds it)"
+  apt_get update -q
+  apt_get install -y -q "${missing[@]}"
 }
 
 # Which SDL 1.2 the machine has installed, with its Debian version: the classic
@@ -167,7 +189,7 @@ fetch_sdl12_compat() {
   downloads=$(mktemp -d)
   # apt-get download needs the package lists, which a fresh machine may lack.
   if ! (cd "$downloads" && apt-get download -q "${SDL12_COMPAT_PACKAGES[@]}" >/dev/null 2>&1); then
-    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null
+    apt_get update -q >/dev/null
     (cd "$downloads" && apt-get download -q "${SDL12_COMPAT_PACKAGES[@]}" >/dev/null) || return 1
   fi
   mkdir -p "$prefix"
@@ -259,10 +281,11 @@ screenshot_demo() {
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 make dpkg-dev python3
   wine wine64 libgl1-mesa-dri xvfb xdotool imagemagick nsis python3-pefile)
 
-# The browser build (Emscripten) and its tests in headless Chromium. node and
+# The browser build (Emscripten) and its tests in headless Chromium, and
+# firefox-esr with a window on Xvfb (headless it has no WebGL). node and
 # npm come from Debian unless the machine already has them from elsewhere;
 # googletest holds the GoogleTest sources that the unit tests are built with.
-WEB_PACKAGES=(emscripten chromium googletest python3)
+WEB_PACKAGES=(emscripten chromium firefox-esr xvfb googletest python3)
 
 # Installs the browser build's packages, then the node packages pinned in
 # package-lock.json, again only when the lock file has changed. No install

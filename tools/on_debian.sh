@@ -7,9 +7,12 @@
 # The system is a minimal one (mmdebstrap's minbase variant, plus git and the CA
 # certificates) from the Debian registry this machine's apt already uses. It is
 # made once and kept as a pristine tarball in ~/.cache/particle-corvane/debian/;
-# every run unpacks it afresh into a scratch folder, clones the checkout's
-# committed state into it (/root/particle-corvane) and runs the command there as
-# root, with no display. The scratch system is deleted afterwards.
+# every run unpacks it afresh into a scratch folder under $TMPDIR (or /var/tmp),
+# clones the checkout's committed state into it (/root/particle-corvane; from a
+# source tarball without git, a copy of its files but the build folders) and
+# runs the command there as root, with no display. The scratch system is deleted
+# afterwards; the screenshot ./run.sh leaves there is copied out first, into the
+# checkout's build/ folder.
 #
 # Everything runs in private mount and PID namespaces: the mounts the system
 # needs (/proc, /sys, /dev) exist only there and vanish with the last of its
@@ -46,19 +49,72 @@ case $1 in
   *) usage ;;
 esac
 shift
+command_line=$*
 if [ "$(id -u)" -ne 0 ]; then
   echo "tools/on_debian.sh: needs root (chroot, mounts); try: sudo $0 ..." >&2
   exit 1
 fi
 
 missing=()
-for command in mmdebstrap unshare chroot git; do
+tools=(mmdebstrap unshare chroot findmnt)
+[ ! -e "$checkout/.git" ] || tools+=(git)
+for command in "${tools[@]}"; do
   command -v "$command" >/dev/null || missing+=("$command")
 done
 if [ ${#missing[@]} -ne 0 ]; then
-  echo "Installing mmdebstrap (needed: ${missing[*]})"
-  DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q mmdebstrap git util-linux >/dev/null
+  echo "Installing mmdebstrap, util-linux and git (needed: ${missing[*]}; waiting up to" \
+    "$APT_LOCK_TIMEOUT s for apt's lock if another package manager holds it)"
+  apt_get update -q >/dev/null
+  apt_get install -y -q mmdebstrap util-linux git >/dev/null
+fi
+
+# Ends the run on a signal with the shell's status for it (130 for Ctrl-C) and
+# a closing line; the EXIT trap set later removes what the run made.
+interrupted() {
+  trap - INT TERM HUP
+  echo "tools/on_debian.sh: interrupted (signal $1)" >&2
+  exit $((128 + $1))
+}
+trap 'interrupted 2' INT
+trap 'interrupted 15' TERM
+trap 'interrupted 1' HUP
+
+# What goes into the system, settled before any slow work: a clone of the
+# committed state, which git must be willing to read (it refuses another
+# user's checkout to root unless sudo says whose it is), or a copy of a tree
+# without git. Changes that are not committed are named, as they are left out.
+if [ -e "$checkout/.git" ]; then
+  if ! head=$(git -C "$checkout" rev-parse --short HEAD); then
+    echo "tools/on_debian.sh: git will not read $checkout (see above), so it cannot be cloned." \
+      "It belongs to $(stat -c %U "$checkout"): run this through sudo from that account (git" \
+      "then trusts the checkout), or as that user, or declare it safe with" \
+      "git config --global --add safe.directory $checkout" >&2
+    exit 1
+  fi
+  changes=$(git -C "$checkout" status --porcelain --untracked-files=all)
+  if [ -n "$changes" ]; then
+    echo "Left out, as they are not committed (the system gets a clone of $head):"
+    sed 's/^/  /' <<<"$changes" | head -n 20
+    count=$(wc -l <<<"$changes")
+    [ "$count" -le 20 ] || echo "  ... and $((count - 20)) more"
+  fi
+  source_kind="a clone of $head"
+else
+  echo "No git checkout at $checkout: the system gets a copy of its files (without build*/ and node_modules/)"
+  source_kind="a copy of $checkout"
+fi
+
+# The scratch system needs a file system it can run programs and use devices from.
+scratch=${TMPDIR:-/var/tmp}
+if [ ! -d "$scratch" ] || [ ! -w "$scratch" ]; then
+  echo "tools/on_debian.sh: the scratch folder $scratch (\$TMPDIR) is not a writable folder;" \
+    "set TMPDIR to one" >&2
+  exit 1
+fi
+if findmnt -n -o OPTIONS --target "$scratch" | tr , '\n' | grep -qx -e noexec -e nodev; then
+  echo "tools/on_debian.sh: $scratch (\$TMPDIR) is on a file system mounted noexec or nodev," \
+    "where the system cannot run; set TMPDIR to a folder elsewhere, e.g. TMPDIR=/var/tmp" >&2
+  exit 1
 fi
 
 tarball="$cache/$suite-minbase.tar"
@@ -69,15 +125,17 @@ if [ "$refresh" = yes ] || [ ! -s "$tarball" ]; then
   }
   echo "Making a minimal Debian $suite from $mirror into $tarball (a few minutes, once)"
   mkdir -p "$cache"
-  partial=$(mktemp "$cache/.$suite.XXXXXX.tar")
+  # Made under a temporary name and renamed once whole: an interrupted run
+  # leaves no tarball that a later run would take for a good one.
+  partial=$(mktemp "$cache/.$suite-minbase.XXXXXX.partial")
   trap 'rm -f "$partial"' EXIT
-  mmdebstrap --quiet --variant=minbase --include=git,ca-certificates \
+  mmdebstrap --quiet --format=tar --variant=minbase --include=git,ca-certificates \
     "$suite" "$partial" "$mirror"
   mv -f "$partial" "$tarball"
   trap - EXIT
 fi
 
-root=$(mktemp -d "${TMPDIR:-/var/tmp}/on-debian-$suite.XXXXXX")
+root=$(mktemp -d "$scratch/on-debian-$suite.XXXXXX")
 cleanup() {
   if [ "$keep" = yes ]; then
     echo "The system is kept in $root"
@@ -88,8 +146,6 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
 tar -xf "$tarball" -C "$root"
 
 # Only what the package clients need to reach their registries as they do on
@@ -98,12 +154,26 @@ echo "Copying in for the package clients: /etc/resolv.conf, extra CA certificate
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
 if compgen -G '/usr/local/share/ca-certificates/*.crt' >/dev/null; then
   cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
-  chroot "$root" update-ca-certificates >/dev/null 2>&1
+  # In the system's own clean environment: the host's (its TMPDIR above all)
+  # names folders the system does not have.
+  if ! output=$(chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+    update-ca-certificates 2>&1); then
+    echo "$output" >&2
+    echo "tools/on_debian.sh: update-ca-certificates failed in the system" >&2
+    exit 1
+  fi
 fi
 [ -f "$HOME/.npmrc" ] && cp "$HOME/.npmrc" "$root/root/.npmrc"
 
-git clone -q "$checkout" "$root/root/particle-corvane"
-echo "Debian $(cat "$root/etc/debian_version") in $root: $* (in a clone of $(git -C "$checkout" rev-parse --short HEAD))"
+inside_checkout=$root/root/particle-corvane
+if [ -e "$checkout/.git" ]; then
+  git -c advice.detachedHead=false clone -q "$checkout" "$inside_checkout"
+else
+  mkdir "$inside_checkout"
+  tar -C "$checkout" -c --exclude='./build*' --exclude=./node_modules . |
+    tar -x -C "$inside_checkout"
+fi
+echo "Debian $(cat "$root/etc/debian_version") in $root: $* (in $source_kind)"
 
 # Two runs at once would take each other's apt lock in a shared archive
 # folder: a run that finds it in use downloads into its own.
@@ -137,14 +207,30 @@ EOF
 unshare --mount --propagation private --pid --fork --kill-child \
   bash -c "$run_inside" run_inside "$root" "$archives" "$@" &
 inside=$!
-stop_inside() {
-  kill -KILL "$inside" 2>/dev/null
-  wait "$inside" 2>/dev/null
-  exit "$1"
+# The screenshot ./run.sh leaves in the system, copied out before the system
+# goes, into the checkout's build/ folder and made its owner's.
+copy_screenshot_out() {
+  local shot=$inside_checkout/build/screenshot.png out
+  [ -f "$shot" ] || return 0
+  out=$checkout/build/screenshot-debian-$suite.png
+  mkdir -p "$checkout/build"
+  cp "$shot" "$out" && chown "$(stat -c %u:%g "$checkout")" "$checkout/build" "$out"
+  echo "The screenshot is copied out of the system to $out"
 }
-trap 'stop_inside 130' INT
-trap 'stop_inside 143' TERM
+
+stop_inside() {
+  trap - INT TERM HUP
+  kill -KILL "$inside" 2>/dev/null || true
+  wait "$inside" 2>/dev/null || true
+  echo "tools/on_debian.sh: $command_line on Debian $suite interrupted (signal $1);" \
+    "ended with status $((128 + $1))" >&2
+  exit $((128 + $1))
+}
+trap 'stop_inside 2' INT
+trap 'stop_inside 15' TERM
+trap 'stop_inside 1' HUP
 status=0
 wait "$inside" || status=$?
-echo "tools/on_debian.sh: $* on Debian $suite ended with status $status"
+copy_screenshot_out
+echo "tools/on_debian.sh: $command_line on Debian $suite ended with status $status"
 exit "$status"

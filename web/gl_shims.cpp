@@ -9,6 +9,10 @@
 
 #include <vector>
 
+// web/gl_batch.js: binds as glBindTexture does, drawing what it holds back
+// first when the binding changes.
+extern "C" void BrowserBindTexture(GLenum target, GLuint texture);
+
 namespace {
 
 struct Saved {
@@ -28,15 +32,17 @@ std::vector<Saved>& ClientStack() {
 }
 
 // A 1 x 1 opaque white texture, made on first use (a context is current by then).
+// Made through the program's own entry points, so that whatever was held back
+// for drawing is drawn before the binding changes.
 GLuint WhiteTexture() {
   static GLuint name = 0;
   if (name == 0) {
     static const unsigned char kWhite[4] = {255, 255, 255, 255};
-    emscripten_glGenTextures(1, &name);
-    emscripten_glBindTexture(GL_TEXTURE_2D, name);
-    emscripten_glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    emscripten_glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    emscripten_glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, kWhite);
+    glGenTextures(1, &name);
+    BrowserBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, kWhite);
   }
   return name;
 }
@@ -65,7 +71,7 @@ extern "C" {
 // texture, which under the default GL_MODULATE leaves the colour as it is.
 void glBindTexture(GLenum target, GLuint texture) {
   if (target == GL_TEXTURE_2D && texture == 0) texture = WhiteTexture();
-  emscripten_glBindTexture(target, texture);
+  BrowserBindTexture(target, texture);
 }
 
 void glPushAttrib(GLbitfield mask) {

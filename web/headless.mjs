@@ -87,3 +87,36 @@ export function countAnimationFrames(page) {
     });
   });
 }
+
+export const FIREFOX = process.env.CORVANE_FIREFOX || '/usr/bin/firefox-esr';
+
+// 'chromium' (headless) or 'firefox' (Debian's firefox-esr over WebDriver BiDi,
+// with a window on DISPLAY: headless it has no WebGL here). Resolves to
+// {browser, close}, as launchChromium does.
+export async function launchBrowser(name) {
+  if (name === 'chromium') return launchChromium();
+  if (name !== 'firefox') throw new Error(`no such browser: ${name}`);
+  if (!process.env.DISPLAY) throw new Error('firefox-esr draws WebGL only with a window: set DISPLAY');
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'corvane-firefox-'));
+  const remove = () => fs.rmSync(profile, {recursive: true, force: true});
+  process.once('exit', remove);
+  try {
+    const browser = await puppeteer.launch({
+      browser: 'firefox', executablePath: FIREFOX, headless: false, userDataDir: profile,
+      // No traffic of the browser's own.
+      extraPrefsFirefox: {'network.captive-portal-service.enabled': false,
+                          'app.update.enabled': false, 'browser.safebrowsing.malware.enabled': false,
+                          'browser.safebrowsing.phishing.enabled': false},
+    });
+    return {browser, close: async () => {
+      try {
+        await browser.close();
+      } finally {
+        remove();
+      }
+    }};
+  } catch (error) {
+    remove();
+    throw error;
+  }
+}

@@ -3,20 +3,22 @@
 # once, builds the Windows program in Release in build-windows/ and packs it with
 # CPack into build-windows/particle-corvane-<version>-win64.zip, and with NSIS
 # into the per-user installer particle-corvane-<version>-win64-setup.exe beside it.
-# Both in the release environment (tools/common.sh); the zip's sum goes into
+# Both in the release environment (tools/common.sh); their sums go into
 # build-windows/SHA256SUMS.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source tools/common.sh
 source windows/common.sh
 
+ensure_packages "${BUILD_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"  # dpkg-dev dates the release
 release_environment
 build_windows_program
 (cd build-windows && cpack -G ZIP -B "$PWD" >/dev/null)
 cmake --build --preset windows --target installer >/dev/null
-zip=$(cd build-windows && ls particle-corvane-*-win64.zip)
-setup=$(ls build-windows/particle-corvane-*-win64-setup.exe)
-write_sha256sums build-windows "$zip"
-echo "Windows zip: build-windows/$zip ($(du -k "build-windows/$zip" | cut -f1) KiB;" \
-     "sum in build-windows/SHA256SUMS)"
-echo "Windows installer: $setup ($(du -k "$setup" | cut -f1) KiB)"
+# This version's artefacts only: an earlier version's may still be beside them.
+name=particle-corvane-$(project_version build-windows)-win64
+write_sha256sums build-windows "$name.zip" "$name-setup.exe"
+kib() { du -k "build-windows/$1" | cut -f1; }
+echo "Windows zip: build-windows/$name.zip ($(kib "$name.zip") KiB)"
+echo "Windows installer: build-windows/$name-setup.exe ($(kib "$name-setup.exe") KiB)"
+echo "Their sums: build-windows/SHA256SUMS"

@@ -92,6 +92,15 @@ int AnswerGiven(int status) {
   return status;
 }
 
+void ShowStartFailure(const char*) {}
+
+const char kFilesFolder[] = "the working directory";
+const char kLinesGoTo[] = "standard output";
+
+bool AsksForHelp(const char*) {
+  return false;
+}
+
 int StartVideo() {
   return StartFirstVideoDriver(kWindowedDrivers);
 }

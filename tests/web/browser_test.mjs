@@ -45,22 +45,30 @@ function stageOtherVersion(out, version) {
                            '--page-script', PAGE_SCRIPT, '--out', out, ...program]);
 }
 
-const HEIGHT = 480;
-const ALLOCATION = 'Memory allocation finished.\n';
-const NORMAL_START = 'loadTGA succeeded.\n' + ALLOCATION.repeat(4);
+// What the demo prints and shows, as the desktop end-to-end tests have it
+// (tests/support/expectations.json): window areas are left, bottom, right, top,
+// origin bottom left.
+const EXPECTED = JSON.parse(
+    fs.readFileSync(new URL('../support/expectations.json', import.meta.url), 'utf8'));
+const {width: WIDTH, height: HEIGHT} = EXPECTED.window;
+const LINES = EXPECTED.lines;
+const ALLOCATION = LINES.allocation;
+const ALLOCATIONS = ALLOCATION.repeat(EXPECTED.emitters);
+const NORMAL_START = LINES.sprite_loaded + ALLOCATIONS;
 const FRAMES_TO_FILL = 110;  // as many as the desktop shows in its first 1.5 s
 
-// Window areas as the desktop end-to-end tests have them (left, bottom, right,
-// top; origin bottom left): where each stream is once it has filled.
-const FIRE = [305, 10, 335, 130];
-const DOWN_FIRE = [305, 350, 335, 470];
-const BLUE = [470, 230, 635, 330];
-const GREEN = [5, 150, 170, 250];
-const DARK = [[0, 380, 120, 480], [540, 0, 640, 100], [215, 170, 295, 300], [380, 60, 520, 180]];
+const FIRE = EXPECTED.streams.fire.area;
+const DARK = EXPECTED.dark_areas;
+const GREEN_SWITCH = EXPECTED.green_switch;
 
-const warm = c => c[0] > 120 && c[0] >= c[1] && c[0] > 2 * c[2];
-const blue = c => c[2] > 100 && c[2] >= c[0] && c[2] >= c[1];
-const green = c => c[1] > 100 && c[1] >= c[0] && c[1] >= c[2];
+// Whether a mean colour keeps the named colour rule: its main channel above a
+// level, not below the channels named, above twice others.
+function looks(colour, name) {
+  const rule = EXPECTED.colours[name];
+  const main = colour[rule.channel];
+  return main > rule.above && (rule.not_below ?? []).every(c => main >= colour[c]) &&
+         (rule.above_twice ?? []).every(c => main > 2 * colour[c]);
+}
 
 // Keys that mean something to the browser (focus, reload, scrolling, typing),
 // with the key codes the demo's SDL reads.
@@ -87,26 +95,26 @@ function region(image, [left, bottom, right, top]) {
   return pixels;
 }
 
-const lit = pixels => pixels.filter(p => Math.max(...p) > 60);
+const lit = pixels => pixels.filter(p => Math.max(...p) > EXPECTED.lit.brighter_than);
 const mean = pixels => [0, 1, 2].map(i => pixels.reduce((sum, p) => sum + p[i], 0) / pixels.length);
 
-function assertStream(image, area, looksRight, what) {
+function assertStream(image, {area, colour: rule, name: what}) {
   const pixels = lit(region(image, area));
-  assert.ok(pixels.length >= 15, `${what}: ${pixels.length} lit pixels in ${area}`);
+  assert.ok(pixels.length >= EXPECTED.lit.pixels_in_a_stream,
+            `${what}: ${pixels.length} lit pixels in ${area}`);
   const colour = mean(pixels);
-  assert.ok(looksRight(colour), `${what}: mean colour ${colour.map(Math.round)} in ${area}`);
+  assert.ok(looks(colour, rule), `${what}: mean colour ${colour.map(Math.round)} in ${area}`);
 }
 
 function assertDark(image, area, what) {
   const brightest = Math.max(...region(image, area).map(p => Math.max(...p)));
-  assert.ok(brightest <= 10, `${what}: brightness ${brightest} in ${area}`);
+  assert.ok(brightest <= EXPECTED.dark.at_most, `${what}: brightness ${brightest} in ${area}`);
 }
 
 function assertAllStreams(image, {withGreen = true} = {}) {
-  assertStream(image, FIRE, warm, 'fire');
-  assertStream(image, DOWN_FIRE, warm, 'falling fire');
-  assertStream(image, BLUE, blue, 'blue stream');
-  if (withGreen) assertStream(image, GREEN, green, 'green stream');
+  for (const [key, stream] of Object.entries(EXPECTED.streams)) {
+    if (withGreen || key !== 'green') assertStream(image, stream);
+  }
   for (const area of DARK) assertDark(image, area, 'background');
 }
 
@@ -261,7 +269,7 @@ describe('the demo in the browser', () => {
       await demo.page.keyboard.press('KeyG');
       await demo.waitForFrames(30);
       const image = await demo.screenshot();
-      assertDark(image, [0, 100, 250, 300], 'green stream switched off');
+      assertDark(image, GREEN_SWITCH.off_area, 'green stream switched off');
       assertAllStreams(image, {withGreen: false});
     });
 
@@ -269,8 +277,9 @@ describe('the demo in the browser', () => {
       await demo.page.keyboard.press('KeyG');
       await demo.waitForFrames(20);
       const image = await demo.screenshot();
-      assert.ok(lit(region(image, [0, 200, 80, 280])).length >= 5, 'green stream did not come back');
-      assertDark(image, [130, 100, 250, 300], 'green stream after a few frames');
+      assert.ok(lit(region(image, GREEN_SWITCH.edge_area)).length >= GREEN_SWITCH.edge_lit_pixels,
+                'green stream did not come back');
+      assertDark(image, GREEN_SWITCH.beyond_edge_area, 'green stream after a few frames');
       await demo.waitForFrames(FRAMES_TO_FILL);
       assertAllStreams(await demo.screenshot());
       assert.equal(await demo.output(), NORMAL_START + ALLOCATION);
@@ -310,8 +319,9 @@ describe('the demo in the browser', () => {
       assert.equal(await demo.turns(), turns, 'animation frames after the end');
       assert.equal(await demo.frames(), frames, 'frames drawn after the end');
       const later = await demo.screenshot();
-      assert.ok(lit(region(later, FIRE)).length >= 15, 'the last frame is gone');
-      assert.deepEqual(region(later, [0, 0, 640, 480]), region(last, [0, 0, 640, 480]));
+      assert.ok(lit(region(later, FIRE)).length >= EXPECTED.lit.pixels_in_a_stream,
+                'the last frame is gone');
+      assert.deepEqual(region(later, [0, 0, WIDTH, HEIGHT]), region(last, [0, 0, WIDTH, HEIGHT]));
       assert.equal(await demo.output(), NORMAL_START + ALLOCATION);
     });
 
@@ -334,13 +344,103 @@ describe('the demo in the browser', () => {
         () => ['/dev/null', '/icon.bmp'].filter(name => Module.FS.analyzePath(name).exists));
     assert.deepEqual(kept, ['/dev/null', '/icon.bmp']);
     await demo.waitForFrames(FRAMES_TO_FILL);
-    assert.equal(await demo.output(), 'File does not exist.\n' + ALLOCATION.repeat(4));
+    assert.equal(await demo.output(), LINES.sprite_missing + ALLOCATIONS);
     const image = await demo.screenshot();
     assertAllStreams(image);
     const flat = flatShare(image, FIRE);
     assert.ok(flat > 0.6, `the particles are not plain squares (${flat.toFixed(2)})`);
     assert.deepEqual(demo.problems, []);
     await demo.page.close();
+  });
+});
+
+// The WebGL draws of each frame the demo draws (window.drawsPerFrame: the draws
+// between one clear of the canvas and the next), and the frame `keep` as its
+// canvas's pixels were at the end of that turn (window.keptFrame, RGBA rows
+// bottom up), read before the browser shows it.
+function watchDraws(page, keep) {
+  return page.evaluateOnNewDocument((keep, width, height) => {
+    window.drawsPerFrame = [];
+    let draws = 0, context = null;
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function(...args) {
+      const made = getContext.apply(this, args);
+      if (made instanceof WebGLRenderingContext) context = made;
+      return made;
+    };
+    const prototype = WebGLRenderingContext.prototype;
+    for (const name of ['drawArrays', 'drawElements']) {
+      const draw = prototype[name];
+      prototype[name] = function(...args) {
+        ++draws;
+        return draw.apply(this, args);
+      };
+    }
+    const clear = prototype.clear;
+    prototype.clear = function(mask) {
+      if (window.Module?.framesDrawn) window.drawsPerFrame.push(draws);
+      draws = 0;
+      return clear.call(this, mask);
+    };
+    const request = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = callback => request(time => {
+      callback(time);
+      if (window.keptFrame || window.Module?.framesDrawn !== keep) return;
+      const pixels = new Uint8Array(width * height * 4);
+      context.readPixels(0, 0, width, height, context.RGBA, context.UNSIGNED_BYTE, pixels);
+      window.keptFrame = Array.from(pixels);
+    });
+  }, keep, WIDTH, HEIGHT);
+}
+
+describe('drawing in few WebGL draws', () => {
+  const FRAME = 150;  // the streams have filled, green among them
+  let chromium;
+  before(async () => {
+    chromium = await launchChromium();
+  });
+  after(async () => {
+    await chromium?.close();
+  });
+
+  // Frame FRAME of the page at `query`: its pixels and the draws of the frames
+  // after the streams filled.
+  async function frameOf(query) {
+    const page = await chromium.browser.newPage();
+    const problems = [];
+    page.on('pageerror', error => problems.push(error.message));
+    page.on('console', message => {
+      if (message.type() === 'error') problems.push(message.text());
+    });
+    await watchDraws(page, FRAME);
+    await page.goto(server.url + 'particle-corvane/' + query);
+    await page.waitForFunction(() => window.keptFrame, {timeout: 120000, polling: 100});
+    const [pixels, draws] = await page.evaluate(() => [window.keptFrame, window.drawsPerFrame]);
+    await page.close();
+    assert.deepEqual(problems, []);
+    return {pixels, draws: draws.slice(FRAMES_TO_FILL, FRAME)};
+  }
+
+  it('draws the same pixels as one draw per particle, in one draw per frame', async t => {
+    const batched = await frameOf('');
+    const unbatched = await frameOf('?unbatched');
+    const range = draws => `${Math.min(...draws)}-${Math.max(...draws)}`;
+    t.diagnostic(`WebGL draws per frame: ${range(unbatched.draws)} unbatched, ` +
+                 `${range(batched.draws)} batched`);
+    // One draw per particle when unbatched: the streams hold hundreds.
+    assert.ok(Math.min(...unbatched.draws) >= 300, `unbatched: ${unbatched.draws.join(' ')}`);
+    // All four emitters share texture, colour mode and blending: one draw.
+    assert.ok(Math.max(...batched.draws) <= 1 && Math.min(...batched.draws) === 1,
+              `batched: ${batched.draws.join(' ')}`);
+    let differing = 0;
+    for (let i = 0; i < batched.pixels.length; i += 4) {
+      if (batched.pixels.slice(i, i + 4).some((value, k) => value !== unbatched.pixels[i + k])) {
+        ++differing;
+      }
+    }
+    assert.equal(differing, 0, `pixels that differ in frame ${FRAME}`);
+    assert.ok(batched.pixels.some(value => value > EXPECTED.lit.brighter_than),
+              'the frame is dark');
   });
 });
 
@@ -359,7 +459,8 @@ describe('the demo in a browser without WebGL', () => {
     assert.deepEqual(demo.problems, []);
     assert.equal(await demo.status(), 'The demo has ended (exit status 1).');
     const output = await demo.output();
-    assert.match(output, /^Could not open the 640 x 480 OpenGL window: \S.*\n$/);
+    const noWindow = LINES.no_window.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+    assert.match(output, new RegExp(`^${noWindow}\\S.*\\n$`));
     assert.equal(output.split('\n').length, 2, 'one line only');
     await demo.page.close();
   });

@@ -5,7 +5,8 @@ its window on the compositor itself. Each case starts a weston of its own, with
 a private runtime folder and socket, and judges the program as the X11 tests do:
 by what it prints, how it exits and what the compositor shows.
 
-Run by CTest with the program's path and the data folder as arguments:
+Run by CTest with the program's path and the data folder as arguments, and
+tests/support on PYTHONPATH (the harness, corvane_harness):
     wayland_test.py PROGRAM DATA_DIR [unittest options]
 Exits with status 77 (CTest: skipped) when the SDL 2 underneath is older than
 2.30: its Wayland driver crashes on a compositor without a seat.
@@ -22,13 +23,16 @@ import time
 import unittest
 
 from PIL import Image
-from Xlib import X, display
+from Xlib import display
 
-import e2e_test
-from e2e_test import (ALLOCATION_LINE, HEIGHT, NORMAL_START, WIDTH, DemoAssertions, Xvfb,
-                      end_server, list_cases, streams_reached_their_areas, wait_for_screen, work_folder)
+from corvane_harness import demo as harness
+from corvane_harness.assertions import DemoAssertions
+from corvane_harness.cases import list_cases
+from corvane_harness.demo import work_folder
+from corvane_harness.expectations import ALLOCATION_LINE, HEIGHT, NORMAL_START, TITLE, WIDTH
+from corvane_harness.screen import grab, streams_reached_their_areas, wait_for_screen
+from corvane_harness.servers import Xvfb, end_server
 
-PROGRAM = None
 SKIPPED = 77
 OLDEST_WORKING_SDL2 = (2, 30, 0)
 
@@ -124,7 +128,7 @@ class WaylandDemo:
         self.screenshot = screenshot
         workdir = work_folder(test, ("particleTGA.tga", "icon.bmp"))
         self.process = subprocess.Popen(
-            [PROGRAM], cwd=workdir, env=weston.client_environment(), text=True,
+            [harness.program], cwd=workdir, env=weston.client_environment(), text=True,
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         test.addCleanup(self._kill)
 
@@ -187,8 +191,7 @@ class WaylandTest(DemoAssertions):
         self.addCleanup(x.close)
 
         def screenshot():
-            raw = x.screen().root.get_image(0, 0, WIDTH, HEIGHT, X.ZPixmap, 0xFFFFFFFF)
-            return Image.frombytes("RGB", (WIDTH, HEIGHT), raw.data, "raw", "BGRX")
+            return grab(x)
 
         def press(*keys):
             # No --window: a key sent to a window by name bypasses the server's
@@ -202,7 +205,7 @@ class WaylandTest(DemoAssertions):
         self.assertPicture(demo.wait_for_streams())
         # A program that went to the X server instead would look the same from here.
         titles = [window.get_wm_name() for window in x.screen().root.query_tree().children]
-        self.assertNotIn("Particle Corvane", titles, "the program opened an X window")
+        self.assertNotIn(TITLE, titles, "the program opened an X window")
         self.assertGreenSwitchesOffAndOn(demo)
         press("Escape")
         status, out, err = demo.finish()
@@ -211,9 +214,7 @@ class WaylandTest(DemoAssertions):
 
 
 def main():
-    global PROGRAM
-    PROGRAM = os.path.abspath(sys.argv[1])
-    e2e_test.DATA_DIR = os.path.abspath(sys.argv[2])  # work_folder copies from there
+    harness.configure(sys.argv[1], sys.argv[2])
     version = sdl2_version()
     if version < OLDEST_WORKING_SDL2:
         print(f"skipped: SDL {'.'.join(map(str, version))} is older than 2.30; its Wayland "
