@@ -2,8 +2,11 @@
 // served as any static site would be: the installed files, what the page
 // prints, the four streams in their colours and places, `g` off and on, Escape
 // ending the loop, the browser's own keys, the runs without the sprite, without
-// WebGL and with a damaged data file, the page opened from disk or over a slow
-// connection, the screenshot script's refusals, and a console free of errors.
+// WebGL and with a damaged data file or a part of another version, the page
+// opened from disk or over a slow connection, in a frame of another page, on a
+// phone and under a strict Content-Security-Policy, an upgrade on a server with
+// a deployer's headers, the screenshot script's refusals, and a console free of
+// errors.
 // No frame rate is asserted: the test waits for a number of frames drawn,
 // counted, never for a time.
 //   node tests/web/browser_test.mjs BUILD_WEB_DIR    (cmake from PATH)
@@ -19,8 +22,28 @@ import {countAnimationFrames, launchChromium, serve} from '../../web/headless.mj
 import {decodePng} from './png.mjs';
 
 const buildFolder = path.resolve(process.argv[2] || 'build-web');
-const PAGE_FILES = ['index.html', 'particle-corvane.data', 'particle-corvane.js',
-                    'particle-corvane.wasm'];
+const STAGE_PAGE = fileURLToPath(new URL('../../web/stage_page.py', import.meta.url));
+const PAGE_HTML = fileURLToPath(new URL('../../web/index.html', import.meta.url));
+const PAGE_SCRIPT = fileURLToPath(new URL('../../web/page.js', import.meta.url));
+const VERSION = /project\(ParticleCorvane VERSION (\S+)/.exec(
+    fs.readFileSync(new URL('../../CMakeLists.txt', import.meta.url), 'utf8'))[1];
+
+// The page's files: index.html and four parts named by their build.
+const PART = /^(?:particle-corvane|page)\.([0-9a-f]{16})\.(data|js|wasm)$/;
+const PAGE_FILES = build => ['index.html', `page.${build}.js`, `particle-corvane.${build}.data`,
+                             `particle-corvane.${build}.js`, `particle-corvane.${build}.wasm`];
+// The build of the page in `site`, from its parts' names.
+const buildOf = site => fs.readdirSync(site).map(name => PART.exec(name)?.[1]).find(Boolean);
+// The file of the program's part (data, js or wasm) in `site`.
+const partOf = (site, kind) => path.join(site, `particle-corvane.${buildOf(site)}.${kind}`);
+
+// The page of this build staged again as another version (its parts then carry
+// another build), into `out`.
+function stageOtherVersion(out, version) {
+  const program = ['js', 'wasm', 'data'].map(kind => path.join(buildFolder, `particle-corvane.${kind}`));
+  execFileSync('python3', [STAGE_PAGE, '--version', version, '--html', PAGE_HTML,
+                           '--page-script', PAGE_SCRIPT, '--out', out, ...program]);
+}
 
 // What the demo prints and shows, as the desktop end-to-end tests have it
 // (tests/support/expectations.json): window areas are left, bottom, right, top,
@@ -61,10 +84,13 @@ function keysHeldBack(page, keys) {
   }).map(([key]) => key), keys);
 }
 
+// The pixels of an area of the canvas's 640 x 480, from a picture of it at
+// any size (a phone shows it smaller, on more device pixels).
 function region(image, [left, bottom, right, top]) {
+  const [sx, sy] = [image.width / 640, image.height / HEIGHT];
   const pixels = [];
   for (let y = HEIGHT - top; y < HEIGHT - bottom; ++y) {
-    for (let x = left; x < right; ++x) pixels.push(image.rgb(x, y));
+    for (let x = left; x < right; ++x) pixels.push(image.rgb(Math.floor(x * sx), Math.floor(y * sy)));
   }
   return pixels;
 }
@@ -131,8 +157,10 @@ after(async () => {
   if (installed) fs.rmSync(installed, {recursive: true, force: true});
 });
 
-it('installs the page\'s four files into one folder, nothing else', () => {
-  assert.deepEqual(filesBelow(installed), PAGE_FILES.map(name => `particle-corvane/${name}`));
+it('installs the page\'s files into one folder, nothing else, the parts named by one build', () => {
+  const build = buildOf(folder);
+  assert.match(build ?? '', /^[0-9a-f]{16}$/);
+  assert.deepEqual(filesBelow(installed), PAGE_FILES(build).map(name => `particle-corvane/${name}`));
 });
 
 // Counts, in window.canvasClears, the clears of any WebGL canvas of the page:
@@ -152,10 +180,11 @@ function countCanvasClears(page) {
 }
 
 // Opens the page (the installed one unless `site` gives another address) in a
-// new tab. Console errors, uncaught exceptions and warnings are collected for
-// the caller to check.
-async function openDemo(chromium, query = '', site = null) {
+// new tab, in a window of the size `viewport` says if given. Console errors,
+// uncaught exceptions and warnings are collected for the caller to check.
+async function openDemo(chromium, query = '', site = null, {viewport} = {}) {
   const page = await chromium.browser.newPage();
+  if (viewport) await page.setViewport(viewport);
   const problems = [], warnings = [];
   page.on('console', message => {
     if (message.type() === 'error') problems.push(message.text());
@@ -165,21 +194,27 @@ async function openDemo(chromium, query = '', site = null) {
   await countAnimationFrames(page);
   await countCanvasClears(page);
   await page.goto((site ?? server.url + 'particle-corvane/') + query);
+  return demoIn(page, page.mainFrame(), problems, warnings);
+}
+
+// The demo's page in `frame` of the tab `page` (its main frame, or a frame of
+// another page that embeds it).
+function demoIn(page, frame, problems, warnings) {
   const demo = {
     page,
     problems,
     warnings,
-    output: () => page.$eval('#output', e => e.value),
-    status: () => page.$eval('#status', e => e.textContent),
-    turns: () => page.evaluate(() => window.animationFrames),
+    output: () => frame.$eval('#output', e => e.value),
+    status: () => frame.$eval('#status', e => e.textContent),
+    turns: () => frame.evaluate(() => window.animationFrames),
     // The frames the demo has drawn, as the page counts them.
-    frames: () => page.evaluate(() => window.Module?.framesDrawn),
+    frames: () => frame.evaluate(() => window.Module?.framesDrawn),
     async waitForFrames(count) {
       const drawn = await demo.frames();
       assert.equal(typeof drawn, 'number', 'the page counts no frames drawn');
-      await page.waitForFunction(n => Module.framesDrawn >= n, {timeout: 120000}, drawn + count);
+      await frame.waitForFunction(n => Module.framesDrawn >= n, {timeout: 120000}, drawn + count);
     },
-    waitForStatus: (prefix, timeout = 60000) => page.waitForFunction(
+    waitForStatus: (prefix, timeout = 60000) => frame.waitForFunction(
         p => document.getElementById('status').textContent.startsWith(p), {timeout}, prefix),
     // Until the program has ended, or the page has shown an error.
     async waitForEnd() {
@@ -189,7 +224,7 @@ async function openDemo(chromium, query = '', site = null) {
       }
     },
     async screenshot() {
-      const canvas = await page.$('#canvas');
+      const canvas = await frame.$('#canvas');
       return decodePng(Buffer.from(await canvas.screenshot()));
     },
   };
@@ -250,10 +285,28 @@ describe('the demo in the browser', () => {
       assert.equal(await demo.output(), NORMAL_START + ALLOCATION);
     });
 
-    await t.test('the browser keeps its own keys: Tab reaches the output', async () => {
+    await t.test('the browser keeps its own keys: Tab reaches the page\'s buttons', async () => {
       assert.deepEqual(await keysHeldBack(demo.page, BROWSER_KEYS), []);
       await demo.page.keyboard.press('Tab');
-      assert.equal(await demo.page.evaluate(() => document.activeElement.id), 'output');
+      assert.equal(await demo.page.evaluate(() => document.activeElement.id), 'green-key');
+    });
+
+    await t.test('shows its version; adds no unload listener, and nothing deprecated', async () => {
+      assert.equal(await demo.page.$eval('#version', e => e.textContent),
+                   `Particle Corvane ${VERSION} (build ${buildOf(folder)})`);
+      const cdp = await demo.page.createCDPSession();
+      const {result} = await cdp.send('Runtime.evaluate', {expression: 'window'});
+      const {listeners} = await cdp.send('DOMDebugger.getEventListeners', {objectId: result.objectId});
+      assert.ok(listeners.some(l => l.type === 'keydown'), 'the listeners are not seen');
+      assert.deepEqual(listeners.filter(l => l.type === 'unload'), []);
+      // The browser reports, as issues, what it has seen the page use so far.
+      const issues = [];
+      cdp.on('Audits.issueAdded', ({issue}) => issues.push(issue));
+      await cdp.send('Audits.enable');
+      await new Promise(resolve => setTimeout(resolve, 500));
+      const deprecated = issues.filter(issue => issue.code === 'DeprecationIssue');
+      assert.deepEqual(deprecated.map(issue => issue.details.deprecationIssueDetails.type), []);
+      await cdp.detach();
     });
 
     await t.test('Escape ends the loop and leaves the page with the last frame', async () => {
@@ -433,22 +486,26 @@ describe('loading the page', () => {
   });
 
   // 20 kB/s: the page's parts take many seconds. Watched only until the
-  // progress has moved twice, which takes about two seconds.
-  it('shows the download\'s progress over a slow connection', async () => {
+  // progress has moved twice, which takes about two seconds. The sizes come
+  // from the page, so that compressed parts show the same progress.
+  for (const {what, plain} of [{what: 'any static server', plain: true},
+                               {what: 'compressed by run.sh --web\'s server', plain: false}]) {
+  it(`shows the download's progress over a slow connection: ${what}`, async () => {
+    const site = plain ? server : await serve(installed, {plain});
     const page = await chromium.browser.newPage();
     const network = await page.createCDPSession();
     await network.send('Network.enable');
     await network.send('Network.emulateNetworkConditions',
                        {offline: false, latency: 0, downloadThroughput: 20000, uploadThroughput: -1});
-    await page.goto(server.url + 'particle-corvane/', {waitUntil: 'domcontentloaded'});
-    const expected = PAGE_FILES.filter(name => name !== 'index.html')
-                         .reduce((sum, name) => sum + fs.statSync(path.join(folder, name)).size, 0);
+    const encodings = [];
+    page.on('response', response => encodings.push(response.headers()['content-encoding']));
+    await page.goto(site.url + 'particle-corvane/', {waitUntil: 'domcontentloaded'});
+    const expected = ['data', 'wasm', 'js'].reduce((sum, kind) => sum + fs.statSync(partOf(folder, kind)).size, 0);
     const seen = [];
     for (let waited = 0; waited < 20000 && seen.length < 3; waited += 100) {
       const status = await page.$eval('#status', e => e.textContent);
-      // The page's own text until the first bytes have come, and bytes alone
-      // while a part's headers are still on their way (the parts come side by side).
-      const beforeTotal = status === 'Loading\u2026' || /^Loading: \d+ kB$/.test(status);
+      // The page's own text until the first bytes have come.
+      const beforeTotal = status === 'Loading\u2026';
       if (!beforeTotal && status !== seen.at(-1)?.status) {
         const progress = /^Loading: (\d+) of (\d+) kB \((\d+) %\)$/.exec(status);
         assert.ok(progress, `status line while loading: ${status}`);
@@ -461,8 +518,11 @@ describe('loading the page', () => {
     }
     assert.equal(seen.length, 3, `progress seen: ${JSON.stringify(seen)}`);
     assert.ok(seen[0].got < seen[1].got && seen[1].got < seen[2].got, JSON.stringify(seen));
+    assert.equal(encodings.includes('gzip'), !plain, `encodings: ${encodings}`);
     await page.close();
+    if (!plain) await site.stop();
   });
+  }
 });
 
 // fileURLToPath, not .pathname: the URL's path is percent-encoded (a space is %20).
@@ -488,13 +548,24 @@ function takeScreenshot(url, seconds) {
 }
 
 // Copies of the installed page, each with one fault, served side by side.
-describe('the page with damaged or missing files', () => {
-  const data = site => path.join(site, 'particle-corvane.data');
+describe('the page with damaged, missing or mixed files', () => {
+  const data = site => partOf(site, 'data');
+  const OTHER = 'other-version';  // the same page staged as version 0.0.1
+  // The part of the other version put in place of this one's, as a server or
+  // a cache that mixes two versions would hand it out.
+  const mixed = kind => site => fs.copyFileSync(partOf(path.join(site, '..', OTHER), kind),
+                                                partOf(site, kind));
   const CASES = [
     {site: 'no-data', damage: site => fs.rmSync(data(site)),
-     reason: /^particle-corvane\.data could not be loaded \(HTTP 404\b/},
+     reason: /^particle-corvane\.[0-9a-f]{16}\.data could not be loaded \(HTTP 404\b/},
     {site: 'short-data', damage: site => fs.truncateSync(data(site), fs.statSync(data(site)).size >> 1),
-     reason: /^particle-corvane\.data is damaged: it has \d+ bytes where \d+ were expected/},
+     reason: /^particle-corvane\.[0-9a-f]{16}\.data is damaged: it has \d+ bytes where \d+ were expected/},
+    ...['data', 'wasm', 'js'].map(kind => ({
+      site: `${kind}-of-another-version`, damage: mixed(kind),
+      reason: new RegExp(`^particle-corvane\\.[0-9a-f]{16}\\.${kind} is from another version of the ` +
+                         `page \\(0\\.0\\.1, build [0-9a-f]{16}; this page is ${VERSION.replace(/\./g, '\\.')}, ` +
+                         'build [0-9a-f]{16}\\): reload the page$'),
+    })),
     // A BMP of zeros is no image to the browser. The icon is found by its bytes:
     // the packager's order of files differs between Emscripten versions.
     {site: 'bad-icon', damage: site => {
@@ -505,12 +576,13 @@ describe('the page with damaged or missing files', () => {
        bytes.fill(0, at, at + icon.length);
        fs.writeFileSync(data(site), bytes);
      }, reason: /^the packaged file \/icon\.bmp could not be read/},
-    {site: 'no-script', damage: site => fs.rmSync(path.join(site, 'particle-corvane.js')),
-     reason: /^particle-corvane\.js could not be loaded/},
+    {site: 'no-script', damage: site => fs.rmSync(partOf(site, 'js')),
+     reason: /^particle-corvane\.[0-9a-f]{16}\.js could not be loaded/},
   ];
   let root, sites, chromium;
   before(async () => {
     root = fs.mkdtempSync(path.join(os.tmpdir(), 'corvane-web-damaged-'));
+    stageOtherVersion(path.join(root, OTHER), '0.0.1');
     for (const {site, damage} of CASES) {
       fs.cpSync(folder, path.join(root, site), {recursive: true});
       damage(path.join(root, site));
@@ -554,4 +626,185 @@ describe('the page with damaged or missing files', () => {
       if (saved) assert.equal(decodePng(result.saved).width, 672);
     });
   }
+});
+
+// What a visitor without a keyboard at hand, or on another page, or holding a
+// key down, does.
+describe('every visitor', () => {
+  let chromium;
+  before(async () => {
+    chromium = await launchChromium();
+  });
+  after(async () => {
+    await chromium?.close();
+  });
+
+  const GREEN_GONE = [0, 100, 250, 300];
+
+  it('in a frame of another page: a click on the canvas gives the demo the keyboard', async () => {
+    const page = await chromium.browser.newPage();
+    const problems = [];
+    page.on('console', message => message.type() === 'error' && problems.push(message.text()));
+    page.on('pageerror', error => problems.push(error.message));
+    await page.setViewport({width: 760, height: 700});
+    // The embedding page is of another origin than the demo's.
+    await page.setContent(`<p>An embedding page</p><iframe src="${server.url}particle-corvane/" ` +
+                          'width="700" height="600" title="The demo"></iframe>');
+    const frame = page.frames().find(f => f.url().startsWith(server.url));
+    assert.ok(frame, 'no frame of the demo');
+    const demo = demoIn(page, frame, problems, []);
+    await demo.waitForStatus('Running');
+    await demo.waitForFrames(FRAMES_TO_FILL);
+
+    // Before the click the keys go to the embedding page.
+    await page.keyboard.press('KeyG');
+    await demo.waitForFrames(30);
+    assertAllStreams(await demo.screenshot());
+
+    const box = await (await frame.$('#canvas')).boundingBox();
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    await page.keyboard.press('KeyG');
+    await demo.waitForFrames(30);
+    const image = await demo.screenshot();
+    assertDark(image, GREEN_GONE, 'green stream switched off');
+    assertAllStreams(image, {withGreen: false});
+    assert.equal(await demo.output(), NORMAL_START);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  it('on a phone: the page fits at 4:3, and taps switch green off and on and end the demo', async () => {
+    const demo = await openDemo(chromium, '', null, {viewport: {
+      width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true}});
+    await demo.waitForStatus('Running');
+    const layout = await demo.page.evaluate(() => {
+      const box = element => {
+        const {left, right, width, height} = element.getBoundingClientRect();
+        return {left, right, width, height};
+      };
+      const texts = [...document.querySelectorAll('body *')].filter(
+          e => [...e.childNodes].some(n => n.nodeType === Node.TEXT_NODE && n.textContent.trim()));
+      return {
+        innerWidth, scrollWidth: document.documentElement.scrollWidth,
+        canvas: box(document.getElementById('canvas')),
+        buttons: [...document.querySelectorAll('button')].map(box),
+        smallestFont: Math.min(...texts.map(e => parseFloat(getComputedStyle(e).fontSize))),
+      };
+    });
+    assert.equal(layout.innerWidth, 390, 'the page is laid out for the phone\'s width');
+    assert.ok(layout.scrollWidth <= 390, `the page is ${layout.scrollWidth} px wide`);
+    const {canvas} = layout;
+    assert.ok(canvas.left >= 0 && canvas.right <= 390 && canvas.width >= 340, JSON.stringify(canvas));
+    assert.ok(Math.abs(canvas.height - canvas.width * 0.75) <= 1, JSON.stringify(canvas));
+    assert.equal(layout.buttons.length, 2);
+    for (const button of layout.buttons) {
+      assert.ok(button.left >= 0 && button.right <= 390 && button.height >= 44, JSON.stringify(button));
+    }
+    assert.ok(layout.smallestFont >= 12, `text of ${layout.smallestFont} px`);
+
+    await demo.waitForFrames(FRAMES_TO_FILL);
+    assertAllStreams(await demo.screenshot());
+    await demo.page.tap('#green-key');
+    await demo.waitForFrames(30);
+    assertDark(await demo.screenshot(), GREEN_GONE, 'green stream switched off');
+    assert.equal(await demo.output(), NORMAL_START);
+    await demo.page.tap('#green-key');
+    await demo.waitForFrames(FRAMES_TO_FILL);
+    assertAllStreams(await demo.screenshot());
+    assert.equal(await demo.output(), NORMAL_START + ALLOCATION, 'one press, one switch');
+    await demo.page.tap('#end-key');
+    await demo.waitForEnd();
+    assert.equal(await demo.status(), 'The demo has ended (exit status 0).');
+    assert.deepEqual(await demo.page.$$eval('button', all => all.map(b => b.disabled)), [true, true]);
+    assert.deepEqual(demo.problems, []);
+    await demo.page.close();
+  });
+
+  it('a held g is one press, as on the desktop', async () => {
+    const demo = await openDemo(chromium);
+    await demo.waitForStatus('Running');
+    await demo.waitForFrames(FRAMES_TO_FILL);
+    await demo.page.evaluate(() => {
+      window.repeats = 0;
+      window.addEventListener('keydown', event => window.repeats += event.repeat, true);
+    });
+    // The keyboard's auto-repeat: keydowns marked as repeats, a frame apart.
+    await demo.page.keyboard.down('KeyG');
+    for (let i = 0; i < 15; ++i) {
+      await demo.waitForFrames(1);
+      await demo.page.keyboard.down('KeyG');
+    }
+    await demo.page.keyboard.up('KeyG');
+    assert.equal(await demo.page.evaluate(() => window.repeats), 15, 'repeats sent');
+    await demo.waitForFrames(30);
+    assertDark(await demo.screenshot(), GREEN_GONE, 'green stream switched off');
+    assert.equal(await demo.output(), NORMAL_START, 'green was switched on again');
+    await demo.page.keyboard.press('KeyG');
+    await demo.waitForFrames(20);
+    assert.equal(await demo.output(), NORMAL_START + ALLOCATION);
+    assert.deepEqual(demo.problems, []);
+    await demo.page.close();
+  });
+});
+
+describe('under a strict Content-Security-Policy', () => {
+  const POLICY = "script-src 'self' 'wasm-unsafe-eval'";
+  let chromium, strict;
+  before(async () => {
+    chromium = await launchChromium();
+    strict = await serve(installed, {headers: [`Content-Security-Policy: ${POLICY}`]});
+  });
+  after(async () => {
+    await chromium?.close();
+    await strict?.stop();
+  });
+
+  it(`runs with ${POLICY}: its lines, the four streams, no violation`, async () => {
+    const response = await fetch(strict.url + 'particle-corvane/');
+    assert.equal(response.headers.get('content-security-policy'), POLICY);
+    const demo = await openDemo(chromium, '', strict.url + 'particle-corvane/');
+    await demo.waitForStatus('Running', 30000);
+    await demo.waitForFrames(FRAMES_TO_FILL);
+    assert.equal(await demo.output(), NORMAL_START);
+    assertAllStreams(await demo.screenshot());
+    assert.deepEqual(demo.problems, []);  // a violation is a console error
+    await demo.page.close();
+  });
+});
+
+// Version A served by ./run.sh --web's server for an hour and visited, then
+// this build (C) copied over it, A's parts left in place.
+describe('an upgrade on a server with a deployer\'s headers', () => {
+  let chromium, root, site;
+  before(async () => {
+    chromium = await launchChromium();
+    root = fs.mkdtempSync(path.join(os.tmpdir(), 'corvane-web-upgrade-'));
+    stageOtherVersion(path.join(root, 'live'), '0.0.1');
+    const anHourAgo = Date.now() / 1000 - 3600;
+    for (const name of fs.readdirSync(path.join(root, 'live'))) {
+      fs.utimesSync(path.join(root, 'live', name), anHourAgo, anHourAgo);
+    }
+    site = await serve(path.join(root, 'live'), {plain: false});
+  });
+  after(async () => {
+    await chromium?.close();
+    await site?.stop();
+    if (root) fs.rmSync(root, {recursive: true, force: true});
+  });
+
+  it('the next reload runs the new version whole', async () => {
+    const demo = await openDemo(chromium, '', site.url);
+    await demo.waitForStatus('Running');
+    const shown = () => demo.page.$eval('#version', e => e.textContent);
+    assert.match(await shown(), /^Particle Corvane 0\.0\.1 \(build [0-9a-f]{16}\)$/);
+    fs.cpSync(folder, path.join(root, 'live'), {recursive: true});
+    await demo.page.reload();
+    await demo.waitForStatus('Running');
+    assert.equal(await shown(), `Particle Corvane ${VERSION} (build ${buildOf(folder)})`);
+    await demo.waitForFrames(FRAMES_TO_FILL);
+    assert.equal(await demo.output(), NORMAL_START);
+    assertAllStreams(await demo.screenshot());
+    assert.deepEqual(demo.problems, []);
+    await demo.page.close();
+  });
 });
