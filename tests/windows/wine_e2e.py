@@ -387,9 +387,11 @@ class InstallerTest(DemoAssertions):
     def test_silent_install_run_and_uninstall_leave_nothing_behind(self):
         # With a home of its own: wine makes menu entries and icons in the
         # user's data folder unless told not to, and nothing may land there.
+        # Caches (Mesa's shader cache, on Debian 13) go to a folder apart.
         home = scratch_folder(self)
         private = {"HOME": home, "XDG_DATA_HOME": os.path.join(home, "data"),
                    "XDG_CONFIG_HOME": os.path.join(home, "config"),
+                   "XDG_CACHE_HOME": scratch_folder(self),
                    "CORVANE_WINEPREFIX": wine_prefix()}
         with mock.patch.dict(os.environ, private):
             self.run_install_and_uninstall()
