@@ -1,12 +1,16 @@
-// The browser build in headless Chromium, installed with `cmake --install` and
-// served as any static site would be: the installed files, what the page
-// prints, the four streams in their colours and places, `g` off and on, Escape
-// ending the loop, the browser's own keys, the runs without the sprite, without
-// WebGL and with a damaged data file, the page opened from disk or over a slow
-// connection, the screenshot script's refusals, and a console free of errors.
-// No frame rate is asserted: the test waits for a number of frames drawn,
-// counted, never for a time.
-//   node tests/web/browser_test.mjs BUILD_WEB_DIR    (cmake from PATH)
+// The browser build, installed with `cmake --install` and served as any static
+// site would be: the installed files, and in each browser of BROWSERS what the
+// page prints, the four streams in their colours and places, `g` off and on,
+// Escape ending the loop, the browser's own keys, the run without the sprite
+// and the frame drawn in one WebGL draw, pixel for pixel as in one draw per
+// particle; in Chromium alone, what needs its own flags or its DevTools
+// protocol: the run without WebGL, the page over a slow connection, and the
+// screenshot script of `./run.sh --web`, which drives Chromium; with them the
+// damaged data file and the page opened from disk. Every page's console must
+// stay free of errors. No frame rate is asserted: the test waits for a number
+// of frames drawn, counted, never for a time.
+//   node tests/web/browser_test.mjs BUILD_WEB_DIR    (cmake from PATH; DISPLAY
+//                                                     for firefox-esr's window)
 import assert from 'node:assert/strict';
 import {execFileSync, spawn} from 'node:child_process';
 import fs from 'node:fs';
@@ -15,10 +19,13 @@ import path from 'node:path';
 import {fileURLToPath, pathToFileURL} from 'node:url';
 import {after, before, describe, it} from 'node:test';
 
-import {countAnimationFrames, launchChromium, serve} from '../../web/headless.mjs';
+import {countAnimationFrames, launchBrowser, launchChromium, serve} from '../../web/headless.mjs';
 import {decodePng} from './png.mjs';
 
 const buildFolder = path.resolve(process.argv[2] || 'build-web');
+// Debian's two browsers: chromium headless, firefox-esr with a window on
+// DISPLAY (headless it has no WebGL here).
+const BROWSERS = ['chromium', 'firefox'];
 const PAGE_FILES = ['index.html', 'particle-corvane.data', 'particle-corvane.js',
                     'particle-corvane.wasm'];
 
@@ -146,8 +153,8 @@ function countCanvasClears(page) {
 // Opens the page (the installed one unless `site` gives another address) in a
 // new tab. Console errors, uncaught exceptions and warnings are collected for
 // the caller to check.
-async function openDemo(chromium, query = '', site = null) {
-  const page = await chromium.browser.newPage();
+async function openDemo(browser, query = '', site = null) {
+  const page = await browser.browser.newPage();
   const problems = [], warnings = [];
   page.on('console', message => {
     if (message.type() === 'error') problems.push(message.text());
@@ -188,17 +195,18 @@ async function openDemo(chromium, query = '', site = null) {
   return demo;
 }
 
-describe('the demo in the browser', () => {
-  let chromium;
+for (const name of BROWSERS) describe(`the demo in ${name}`, () => {
+  let browser;
   before(async () => {
-    chromium = await launchChromium();
+    browser = await launchBrowser(name);
   });
   after(async () => {
-    await chromium?.close();
+    await browser?.close();
   });
 
   it('runs as on the desktop: output, streams, g off and on, Escape', async t => {
-    const demo = await openDemo(chromium);
+    t.diagnostic(`browser: ${await browser.browser.version()}`);
+    const demo = await openDemo(browser);
     await demo.waitForStatus('Running');
 
     await t.test('counts the frames it draws, one per clear of the canvas', async () => {
@@ -271,7 +279,7 @@ describe('the demo in the browser', () => {
   });
 
   it('draws plain squares without the sprite; other names in ?without= are ignored', async () => {
-    const demo = await openDemo(chromium, '?without=particleTGA.tga,dev/null,../icon.bmp');
+    const demo = await openDemo(browser, '?without=particleTGA.tga,dev/null,../icon.bmp');
     await demo.waitForStatus('Running');
     for (const name of ['dev/null', '../icon.bmp']) {
       assert.ok(demo.warnings.some(text => text.includes(`?without=${name}`)),
@@ -330,20 +338,20 @@ function watchDraws(page, keep) {
   }, keep);
 }
 
-describe('drawing in few WebGL draws', () => {
+for (const name of BROWSERS) describe(`drawing in few WebGL draws in ${name}`, () => {
   const FRAME = 150;  // the streams have filled, green among them
-  let chromium;
+  let browser;
   before(async () => {
-    chromium = await launchChromium();
+    browser = await launchBrowser(name);
   });
   after(async () => {
-    await chromium?.close();
+    await browser?.close();
   });
 
   // Frame FRAME of the page at `query`: its pixels and the draws of the frames
   // after the streams filled.
   async function frameOf(query) {
-    const page = await chromium.browser.newPage();
+    const page = await browser.browser.newPage();
     const problems = [];
     page.on('pageerror', error => problems.push(error.message));
     page.on('console', message => {
@@ -401,6 +409,27 @@ describe('the demo in a browser without WebGL', () => {
   });
 });
 
+for (const name of BROWSERS) describe(`opening the page in ${name}`, () => {
+  let browser;
+  before(async () => {
+    browser = await launchBrowser(name);
+  });
+  after(async () => {
+    await browser?.close();
+  });
+
+  it('opened from disk, says that it must be served over http, and how', async () => {
+    const demo = await openDemo(browser, '', pathToFileURL(path.join(folder, 'index.html')).href);
+    await demo.waitForStatus('The demo stopped on an error: ', 15000);
+    const status = await demo.status();
+    assert.match(status, /must be served over http/);
+    assert.match(status, /\.\/run\.sh --web/);
+    assert.match(status, /any static file server/);
+    await demo.page.close();
+  });
+});
+
+// Chromium alone: the connection is slowed through its DevTools protocol.
 describe('loading the page', () => {
   let chromium;
   before(async () => {
@@ -408,16 +437,6 @@ describe('loading the page', () => {
   });
   after(async () => {
     await chromium?.close();
-  });
-
-  it('opened from disk, says that it must be served over http, and how', async () => {
-    const demo = await openDemo(chromium, '', pathToFileURL(path.join(folder, 'index.html')).href);
-    await demo.waitForStatus('The demo stopped on an error: ', 15000);
-    const status = await demo.status();
-    assert.match(status, /must be served over http/);
-    assert.match(status, /\.\/run\.sh --web/);
-    assert.match(status, /any static file server/);
-    await demo.page.close();
   });
 
   // 20 kB/s: the page's parts take many seconds. Watched only until the
@@ -496,7 +515,7 @@ describe('the page with damaged or missing files', () => {
     {site: 'no-script', damage: site => fs.rmSync(path.join(site, 'particle-corvane.js')),
      reason: /^particle-corvane\.js could not be loaded/},
   ];
-  let root, sites, chromium;
+  let root, sites;
   before(async () => {
     root = fs.mkdtempSync(path.join(os.tmpdir(), 'corvane-web-damaged-'));
     for (const {site, damage} of CASES) {
@@ -509,26 +528,35 @@ describe('the page with damaged or missing files', () => {
                      '<canvas id="canvas"></canvas><textarea id="output"></textarea>' +
                      '<p id="status" data-state="loading">Downloading data... (335/335)</p>');
     sites = await serve(root);
-    chromium = await launchChromium();
   });
   after(async () => {
-    await chromium?.close();
     await sites?.stop();
     if (root) fs.rmSync(root, {recursive: true, force: true});
   });
 
-  for (const {site, reason} of CASES) {
-    it(`says so within seconds: ${site}`, async () => {
-      const demo = await openDemo(chromium, '', `${sites.url}${site}/`);
-      await demo.waitForStatus('The demo stopped on an error: ', 15000);
-      const status = await demo.status();
-      assert.match(status.replace('The demo stopped on an error: ', ''), reason);
-      assert.equal(await demo.output(), '', 'the program\'s output box');
-      await demo.page.close();
+  for (const name of BROWSERS) describe(`in ${name}`, () => {
+    let browser;
+    before(async () => {
+      browser = await launchBrowser(name);
     });
-  }
+    after(async () => {
+      await browser?.close();
+    });
 
-  // What ./run.sh --web runs: a picture only of a demo that is running.
+    for (const {site, reason} of CASES) {
+      it(`says so within seconds: ${site}`, async () => {
+        const demo = await openDemo(browser, '', `${sites.url}${site}/`);
+        await demo.waitForStatus('The demo stopped on an error: ', 15000);
+        const status = await demo.status();
+        assert.match(status.replace('The demo stopped on an error: ', ''), reason);
+        assert.equal(await demo.output(), '', 'the program\'s output box');
+        await demo.page.close();
+      });
+    }
+  });
+
+  // What ./run.sh --web runs (it drives Chromium): a picture only of a demo
+  // that is running.
   const SCREENSHOTS = [
     {site: 'particle-corvane/', server: () => server, saved: true},
     {site: 'no-data/', server: () => sites, saved: false},
