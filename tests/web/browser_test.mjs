@@ -1,13 +1,13 @@
 // The browser build, installed with `cmake --install` and served as any static
 // site would be: the installed files, and in each browser of BROWSERS what the
 // page prints, the four streams in their colours and places, `g` off and on,
-// Escape ending the loop, the browser's own keys, the run without the sprite
-// and the frame drawn in one WebGL draw, pixel for pixel as in one draw per
-// particle; in Chromium alone, what needs its own flags or its DevTools
-// protocol: the run without WebGL, the page over a slow connection, and the
-// screenshot script of `./run.sh --web`, which drives Chromium; with them the
-// damaged data file and the page opened from disk. Every page's console must
-// stay free of errors. No frame rate is asserted: the test waits for a number
+// Escape ending the loop, the browser's own keys, the run without the sprite,
+// the frame drawn in one WebGL draw, pixel for pixel as in one draw per
+// particle, the damaged data file and the page opened from disk; in Chromium
+// alone, what needs its own flags or its DevTools protocol: the run without
+// WebGL, the page over a slow connection, and the screenshot script of
+// `./run.sh --web`, which drives Chromium. Every page's console must stay free
+// of errors. No frame rate is asserted: the test waits for a number
 // of frames drawn, counted, never for a time.
 //   node tests/web/browser_test.mjs BUILD_WEB_DIR    (cmake from PATH; DISPLAY
 //                                                     for firefox-esr's window)
