@@ -22,7 +22,7 @@ echo "=== One frame ==="
 "$out/bench/frame_bench" --benchmark_out="$out/frame_bench.json" --benchmark_out_format=json
 
 echo "=== Loop: demo, demo with glibc's default heap trim, control; 3 rounds of 7 s ==="
-python3 bench/loop_runs.py "$out/loop.json" "$out" data 3 7
+PYTHONPATH=tests/support python3 bench/loop_runs.py "$out/loop.json" "$out" data 3 7
 
 {
   echo "Figures of $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores," \

@@ -3,7 +3,7 @@
 # Debian package there with CPack. Install it with
 #   sudo apt-get install ./build-package/particle-corvane_*.deb
 # With --windows it makes the Windows zip instead (windows/package_windows.sh),
-# with --web the page's four files in build-web/release/particle-corvane/.
+# with --web the page's files in build-web/release/particle-corvane/.
 # Each is built so that the same commit gives the same bytes (release_environment
 # in tools/common.sh), and SHA256SUMS beside it lists its sums.
 set -euo pipefail
@@ -24,12 +24,14 @@ if [ "${1:-}" = --web ]; then
   ensure_packages "${WEB_PACKAGES[@]}" dpkg-dev  # dpkg-parsechangelog dates the release
   release_environment
   cmake --preset web >/dev/null
-  cmake --build --preset web -j"$(nproc)" --target particle-corvane
+  cmake --build --preset web -j"$(nproc)" --target particle-corvane-page
   # A fresh folder each time: nothing of an earlier install is kept.
   rm -rf build-web/release
   cmake --install build-web --prefix build-web/release >/dev/null
-  page=(index.html particle-corvane.js particle-corvane.wasm particle-corvane.data)
-  write_sha256sums build-web/release "${page[@]/#/particle-corvane/}"
+  # index.html and the parts named by their build, in a fixed order.
+  page=$(cd build-web/release && LC_ALL=C ls particle-corvane/* | sort)
+  # shellcheck disable=SC2086  # the names have no spaces
+  write_sha256sums build-web/release $page
   echo "The page: build-web/release/particle-corvane/ (sums in build-web/release/SHA256SUMS)"
   exit 0
 fi

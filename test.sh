@@ -62,7 +62,7 @@ compat_build_and_test() {
 }
 
 check_format() {
-  find src tests fuzz bench tools web \( -name '*.cpp' -o -name '*.h' \) -print0 |
+  find src tests fuzz bench cmake web \( -name '*.cpp' -o -name '*.h' \) -print0 |
     xargs -0 clang-format --dry-run -Werror
 }
 
@@ -83,11 +83,11 @@ if wanted compat; then
 fi
 wanted asan && run_step "Sanitized build ($sdl)" build_and_test asan
 wanted fuzz && run_step "TGA loader fuzzing" build_and_test fuzz
-wanted web && run_step "Browser build" web/test_web.sh
-wanted windows && run_step "Windows build" windows/test_windows.sh
+wanted web && run_step "Browser build" tests/web/test_web.sh
+wanted windows && run_step "Windows build" tests/windows/test_windows.sh
 # Every release artefact built twice, from a clone and from an export (or from
 # two copies of a tree without git), and compared byte for byte.
-wanted repro && run_step "Reproducible releases" tests/reproducible_test.sh
+wanted repro && run_step "Reproducible releases" tests/release/reproducible_test.sh
 wanted format && run_step "Code format" check_format
 
 if [ ${#failed[@]} -ne 0 ]; then

@@ -5,6 +5,7 @@ the buffer-swap times (from the preloaded swap timer), the CPU time and page
 faults of the whole process (from /proc/PID/stat at both ends of the window) and
 its resident size, read four times a second.
     loop_runs.py OUT_JSON BUILD_DIR DATA_DIR [ROUNDS [SECONDS [WARM_UP]]]
+with tests/support on PYTHONPATH (the resident size is read as the tests read it).
 Every round runs each program once, in an order that turns from round to round,
 so that a busy spell on the shared machine falls on all of them alike.
 """
@@ -15,6 +16,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+from corvane_harness.memory import resident_kib
 
 RESIDENT_EVERY = 0.25  # seconds between two readings of the resident size
 
@@ -39,14 +42,6 @@ def process_counters(pid):
     # fields[0] is field 3 of proc(5): minflt 10, majflt 12, utime 14, stime 15
     ticks = os.sysconf("SC_CLK_TCK")
     return (int(fields[11]) + int(fields[12])) / ticks, int(fields[7]) + int(fields[9])
-
-
-def resident_kib(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return 0
 
 
 def measure(name, command, cwd, preloads, seconds, warm_up):

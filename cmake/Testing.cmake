@@ -1,5 +1,6 @@
-# What the tests share: their Python, the data folder and one way to register a
-# test. GoogleTest was found with the support layer (top-level CMakeLists.txt).
+# What the tests share: their Python and its harness, the data folder and one
+# way to register a test. GoogleTest was found with the support layer
+# (top-level CMakeLists.txt).
 include(GoogleTest)
 
 include(${CMAKE_CURRENT_LIST_DIR}/TestPython.cmake)
@@ -8,13 +9,16 @@ set(CORVANE_DATA_DIR ${PROJECT_SOURCE_DIR}/data)
 
 # Every test runs with no sound device asked for and a fixed working folder.
 set(CORVANE_TEST_ENVIRONMENT SDL_AUDIODRIVER=dummy)
+# The Python tests import their harness, corvane_harness, from tests/support.
+set(CORVANE_PYTHON_PATH PYTHONPATH=${PROJECT_SOURCE_DIR}/tests/support)
 
 # corvane_list_cases(SCRIPT VAR): the test cases a Python test module lists with
 # --list, one a line, as a list in VAR; the build is configured again when the
 # module changes, so that a new case cannot be left out.
 function(corvane_list_cases script var)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${script})
-  execute_process(COMMAND ${Python3_EXECUTABLE} ${script} --list
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${CORVANE_PYTHON_PATH}
+                          ${Python3_EXECUTABLE} ${script} --list
                   OUTPUT_VARIABLE cases RESULT_VARIABLE listed)
   if(NOT listed EQUAL 0)
     message(FATAL_ERROR "Could not list the test cases of ${script}")
@@ -24,15 +28,22 @@ function(corvane_list_cases script var)
   set(${var} ${cases} PARENT_SCOPE)
 endfunction()
 
-# corvane_add_test(NAME COMMAND cmd... [XVFB] [TIMEOUT s] [WORKING_DIRECTORY dir]
-#                  [LABELS ...] [ENVIRONMENT ...] [FIXTURES_REQUIRED ...])
-# XVFB runs the command with DISPLAY on a private virtual X server of its own.
+# corvane_add_test(NAME COMMAND cmd... [XVFB] [PYTHON] [TIMEOUT s]
+#                  [WORKING_DIRECTORY dir] [LABELS ...] [ENVIRONMENT ...]
+#                  [FIXTURES_REQUIRED ...])
+# XVFB runs the command with DISPLAY on a private virtual X server of its own;
+# PYTHON runs the command, a Python script and its arguments, with the tests'
+# Python and the harness on PYTHONPATH.
 function(corvane_add_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "XVFB" "TIMEOUT;WORKING_DIRECTORY"
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "XVFB;PYTHON" "TIMEOUT;WORKING_DIRECTORY"
                         "COMMAND;LABELS;ENVIRONMENT;FIXTURES_REQUIRED")
   set(command ${ARG_COMMAND})
+  if(ARG_PYTHON)
+    list(PREPEND command ${Python3_EXECUTABLE})
+    list(APPEND ARG_ENVIRONMENT ${CORVANE_PYTHON_PATH})
+  endif()
   if(ARG_XVFB)
-    list(PREPEND command ${PROJECT_SOURCE_DIR}/tools/with_xvfb.sh)
+    list(PREPEND command ${PROJECT_SOURCE_DIR}/tests/support/with_xvfb.sh)
   endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 60)

@@ -1,7 +1,10 @@
-// Answers --help and --version and refuses every other argument, with the
+// Answers --help (-h) and --version and refuses every other argument, with the
 // exit statuses of the usual command-line conventions: 0 for an answer, 2 for a
-// usage error. The version comes from the build (CORVANE_VERSION).
+// usage error; `--` ends the options. Also says when standard output lost what
+// was written to it. The version comes from the build (CORVANE_VERSION).
 #include "arguments.h"
+
+#include "platform.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -15,7 +18,7 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: particle-corvane [--help | --version]\n"
+    "Usage: particle-corvane [-h | --help | --version]\n"
     "\n"
     "A real-time particle system demonstration: one 640 x 480 OpenGL window with\n"
     "four emitters of glowing particles, two fires and a blue and a green stream.\n"
@@ -24,16 +27,28 @@ const char kUsage[] =
     "  g        switch the green stream off and on\n"
     "  Escape   quit (so does closing the window)\n"
     "\n"
-    "Files, read from the working directory:\n"
+    "Files, read from %s:\n"
     "  particleTGA.tga  the particle sprite; without it the particles are squares\n"
     "  icon.bmp         the window icon (optional)\n"
     "\n"
-    "Progress and error lines go to standard output. Exit status: 0 after\n"
-    "quitting, 1 when no OpenGL window can be opened, 2 for a wrong argument.\n"
+    "Progress and error lines go to %s.\n"
+    "Exit status: 0 after quitting, 1 when no OpenGL window can be opened or when\n"
+    "the lines or an answer could not be written, 2 for a wrong argument.\n"
     "\n"
     "Options:\n"
-    "  --help     print this help and exit\n"
-    "  --version  print the version and exit\n";
+    "  -h, --help  print this help and exit\n"
+    "  --version   print the version and exit\n"
+    "  --          end of the options; the demo takes no other arguments\n";
+
+// The help text with the platform's words in it.
+std::string Usage() {
+  std::string text(
+      sizeof kUsage + std::strlen(platform::kFilesFolder) + std::strlen(platform::kLinesGoTo),
+      '\0');
+  text.resize(
+      std::snprintf(&text[0], text.size(), kUsage, platform::kFilesFolder, platform::kLinesGoTo));
+  return text;
+}
 
 // An answer that could not be written (a full disk, a closed descriptor, a
 // reader gone) is no success, and says so as other command-line tools do.
@@ -41,12 +56,7 @@ int Print(const char* text) {
   errno = 0;
   std::fputs(text, stdout);
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-  if (errno != 0) {
-    std::fprintf(stderr, "particle-corvane: write error: %s\n", std::strerror(errno));
-  } else {
-    std::fputs("particle-corvane: write error\n", stderr);
-  }
-  return 1;
+  return ReportWriteError(errno);
 }
 
 // The length of the well-formed UTF-8 sequence of a character from U+00A0 up
@@ -116,20 +126,57 @@ std::string Quoted(const char* argument) {
   return quoted;
 }
 
-int Refuse(const char* what, const char* argument) {
-  std::fprintf(stderr, "particle-corvane: %s %s (try --help)\n", what, Quoted(argument).c_str());
-  return 2;
+bool Is(const char* argument, const char* name) {
+  return std::strcmp(argument, name) == 0;
+}
+
+// The command line read as: at most one option, then `--` if at all, then
+// nothing, since the program takes no operands.
+struct CommandLine {
+  const char* option = nullptr;   // a way to ask for help, or --version; none for the demo
+  const char* refused = nullptr;  // the first argument that does not fit
+  const char* why = nullptr;      // what `refused` is called in the complaint
+};
+
+CommandLine Read(int argc, char* argv[]) {
+  CommandLine line;
+  int next = 1;
+  if (next < argc && (Is(argv[next], "--help") || Is(argv[next], "-h") ||
+                      platform::AsksForHelp(argv[next]) || Is(argv[next], "--version"))) {
+    line.option = argv[next++];
+  } else if (next < argc && !Is(argv[next], "--")) {
+    line.refused = argv[next], line.why = "unknown argument";
+    return line;
+  }
+  if (next < argc && Is(argv[next], "--")) ++next;
+  if (next < argc) line.refused = argv[next], line.why = "unexpected argument";
+  return line;
 }
 
 }  // namespace
 
+bool StartsDemo(int argc, char* argv[]) {
+  const CommandLine line = Read(argc, argv);
+  return line.option == nullptr && line.refused == nullptr;
+}
+
 std::optional<int> AnswerArguments(int argc, char* argv[]) {
-  if (argc < 2) return std::nullopt;
-  const char* argument = argv[1];
-  if (std::strcmp(argument, "--help") != 0 && std::strcmp(argument, "--version") != 0) {
-    return Refuse("unknown argument", argument);
+  const CommandLine line = Read(argc, argv);
+  if (line.refused != nullptr) {
+    std::fprintf(stderr, "particle-corvane: %s %s (try --help)\n", line.why,
+                 Quoted(line.refused).c_str());
+    return 2;
   }
-  if (argc > 2) return Refuse("unexpected argument", argv[2]);
-  if (std::strcmp(argument, "--help") == 0) return Print(kUsage);
-  return Print("particle-corvane " CORVANE_VERSION "\n");
+  if (line.option == nullptr) return std::nullopt;
+  if (Is(line.option, "--version")) return Print("particle-corvane " CORVANE_VERSION "\n");
+  return Print(Usage().c_str());
+}
+
+int ReportWriteError(int error) {
+  if (error != 0) {
+    std::fprintf(stderr, "particle-corvane: write error: %s\n", std::strerror(error));
+  } else {
+    std::fputs("particle-corvane: write error\n", stderr);
+  }
+  return 1;
 }

@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -40,11 +41,28 @@ particleColor rD, gD, bD;
 particleVelocity vel, mVel, velB, mVelB, velG, mVelG, velD, mVelD;
 
 // ---------------------------------------------------------------------------
+// The progress lines
+// ---------------------------------------------------------------------------
+
+// Why the first progress line was lost, noted right after the step that wrote
+// it: stdio drops what it could not write and keeps only its error flag, so at
+// exit the reason would be gone.
+bool linesLost = false;
+int linesLostReason = 0;  // an errno value
+
+void NoteLostLines() {
+  if (linesLost || !ferror(stdout)) return;
+  linesLost = true;
+  linesLostReason = errno;
+}
+
+// ---------------------------------------------------------------------------
 // Start-up
 // ---------------------------------------------------------------------------
 
-// Video was started through SDL_VideoInit, which SDL 1.2's SDL_Quit does not
-// count as started, so it is shut down here first.
+// Video may have been started through SDL_VideoInit (platform::StartVideo on
+// Windows), which SDL 1.2's SDL_Quit does not count as started, so it is shut
+// down here first.
 void ShutDownSDL() {
   SDL_VideoQuit();
   SDL_Quit();
@@ -55,8 +73,11 @@ void ShutDownSDL() {
 // otherwise clear the line away with its screen.
 int NoWindow(const std::string& reason) {
   ShutDownSDL();
-  printf("Could not open the 640 x 480 OpenGL window: %s\n", reason.c_str());
+  const std::string line = "Could not open the 640 x 480 OpenGL window: " + reason;
+  printf("%s\n", line.c_str());
   fflush(stdout);
+  NoteLostLines();  // before anything else can change errno
+  platform::ShowStartFailure(line.c_str());
   return 1;
 }
 
@@ -168,7 +189,8 @@ void ToggleGreen() {
     DeleteParticle(green);
     GActive = false;
   } else {
-    ReInitParticle(green);  // re-uses the settings green kept
+    ReInitParticle(green);  // re-uses the settings green kept, and says so
+    NoteLostLines();
     GActive = true;
   }
 }
@@ -198,14 +220,29 @@ void Finish() {
 
 // Left out where the frame is linked into a benchmark, which has its own entry.
 #ifndef CORVANE_NO_ENTRY
+
+// The exit status once the last lines are out: 1, said on stderr as other
+// command-line tools do, when standard output lost any of them (a full disk).
+// A reader that has gone (`| head -1`) or a descriptor the program was started
+// without means nobody wanted the lines; losing them then changes nothing.
+int ExitStatus(int status) {
+  fflush(stdout);
+  NoteLostLines();  // errno is the flush's own where that failed
+  if (!linesLost || linesLostReason == EPIPE || linesLostReason == EBADF) return status;
+  return ReportWriteError(linesLostReason);
+}
+
 int main(int argc, char* argv[]) {
-  // Before anything opens a file or allocates. Any argument is answered without
-  // a window, and the platform may send that answer elsewhere than the demo's lines.
-  platform::PrepareProcess(argc > 1 ? platform::Purpose::kAnswer : platform::Purpose::kDemo);
+  // Before anything opens a file or allocates. Any argument but `--` is answered
+  // without a window, and the platform may send that answer elsewhere than the
+  // demo's lines.
+  platform::PrepareProcess(StartsDemo(argc, argv) ? platform::Purpose::kDemo
+                                                  : platform::Purpose::kAnswer);
   if (const auto status = AnswerArguments(argc, argv)) return platform::AnswerGiven(*status);
   bool done = false;
-  if (InitSDL() != 0) return 1;
+  if (InitSDL() != 0) return ExitStatus(1);
   InitGL();
+  NoteLostLines();  // the sprite's line and one for each emitter
   platform::HandOverLoop(DrawGLScene, DrainEvents, Finish);  // the browser's loop never returns
 
   while (!done) {
@@ -217,6 +254,6 @@ int main(int argc, char* argv[]) {
   }
 
   Finish();
-  return 0;
+  return ExitStatus(0);
 }
 #endif

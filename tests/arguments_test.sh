@@ -26,16 +26,40 @@ expect_status() {
 run --help
 expect_status --help 0
 [ -z "$stderr" ] || fail "--help wrote to stderr: $stderr"
-# What it is, its keys, the files it reads and where its lines go.
+help=$stdout
+# What it is, its keys, the files it reads, where its lines go, its options
+# and what each exit status means.
 for phrase in 'Usage: particle-corvane' 'particle system' '  g  ' 'Escape' 'particleTGA.tga' \
-  'icon.bmp' 'working directory' 'standard output' '--version'; do
-  grep -qF -- "$phrase" <<<"$stdout" || fail "--help does not mention '$phrase'"
+  'icon.bmp' 'working directory' 'standard output' '-h, --help' '--version' '--  '; do
+  grep -qF -- "$phrase" <<<"$help" || fail "--help does not mention '$phrase'"
+done
+# The statuses, read across line ends.
+for phrase in '0 after quitting' '1 when no OpenGL window can be opened or when the lines or an answer could not be written' '2 for a wrong argument'; do
+  grep -qF -- "$phrase" <<<"$(tr -s ' \n' '  ' <<<"$help")" || fail "--help does not say '$phrase'"
 done
 
 run --version
 expect_status --version 0
 [ "$stdout" = "particle-corvane $version" ] || fail "--version printed '$stdout'"
 [ -z "$stderr" ] || fail "--version wrote to stderr: $stderr"
+
+# The short form of --help, and `--` as the end of the options: each case is
+# the arguments and the answer they must get, exactly that and nothing on stderr.
+while IFS='|' read -r arguments answer; do
+  read -ra words <<<"$arguments"
+  run "${words[@]}"
+  expect_status "$arguments" 0
+  [ -z "$stderr" ] || fail "$arguments: wrote to stderr: $stderr"
+  case $answer in
+    help) [ "$stdout" = "$help" ] || fail "$arguments: did not print the help: $stdout" ;;
+    version) [ "$stdout" = "particle-corvane $version" ] || fail "$arguments: printed '$stdout'" ;;
+  esac
+done <<'CASES'
+-h|help
+-h --|help
+--help --|help
+--version --|version
+CASES
 
 # An answer that was lost is no success, and is said to be lost: written into a
 # full device, or with standard output closed (the program opens /dev/null on
@@ -70,12 +94,20 @@ while IFS='|' read -r arguments named; do
 done <<'CASES'
 --bogus|--bogus
 --Help|--Help
--h|-h
 --version=2|--version=2
 <empty>|
 --help --version|--version
 --version extra|extra
 extra --help|extra
+-H|-H
+-hh|-hh
+-h --help|--help
+-- extra|extra
+-- --help|--help
+-- -h|-h
+-- --|--
+--help -- extra|extra
+extra --|extra
 CASES
 
 # A refused argument is named as the shell would take it back, so that no
@@ -102,10 +134,13 @@ it's|'it'\''s'
 \xed\xa0\x80\xc0\xaf|''$'\355\240\200\300\257'
 CASES
 
-# No argument: the demo starts as before, and here finds no display.
-run
-expect_status "no argument" 1
-grep -q '^Could not open the 640 x 480 OpenGL window: ' <<<"$stdout" ||
-  fail "no argument: did not try the window; stdout: $stdout"
+# No argument, or only the end of the options: the demo starts as before, and
+# here finds no display.
+for arguments in "" "--"; do
+  run $arguments
+  expect_status "'$arguments'" 1
+  grep -q '^Could not open the 640 x 480 OpenGL window: ' <<<"$stdout" ||
+    fail "'$arguments': did not try the window; stdout: $stdout"
+done
 
 finish_checks argument

@@ -1,5 +1,12 @@
-# Shared by run.sh, test.sh and bench.sh: installing what is missing from
-# Debian's packages, and starting a private virtual X server.
+# Shared by the project's scripts (run.sh, test.sh, bench.sh, package.sh, the
+# web/ and windows/ scripts, the test steps' drivers and shell tests), sourced
+# from the checkout's top folder: the Debian packages each job needs and
+# installing the missing ones, waiting for apt's lock (the system's SDL 1.2,
+# either kind, and which one it is; the browser build's node packages), the
+# tests' Python, timing a step, the release environment, the project's version,
+# SHA256SUMS and the Debian package, the machine's Debian registry, a private
+# Xvfb, sdl12-compat unpacked into a private prefix, and a demo on a virtual X
+# server found, ended with Escape and pictured.
 
 # Packages the project needs, named after what needs them (SDL 1.2 is added by
 # ensure_packages itself).
@@ -73,15 +80,6 @@ make_debian_package() (
     cmake --build "$1" -j"$(nproc)" --target particle-corvane &&
     cpack -G DEB --config "$1/CPackConfig.cmake" -B "$2" >/dev/null
 )
-
-# The desktop build's frame dump (build/tests/frame_dump), which the browser and
-# the Windows steps compare their own with; build/ is configured if it is not yet.
-build_desktop_frame_dump() {
-  [ -f build/CMakeCache.txt ] ||
-    cmake --preset release -DBUILD_TESTING=ON -DPython3_EXECUTABLE="$TEST_PYTHON" >/dev/null ||
-    return 1
-  cmake --build build --target frame_dump >/dev/null
-}
 
 # The first Debian registry among this machine's apt sources that is not the
 # security archive, from one-line entries (sources.list) or deb822 files.

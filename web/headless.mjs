@@ -7,6 +7,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
+import {fileURLToPath} from 'node:url';
 
 const puppeteer = await import('puppeteer-core').then(module => module.default, () => {
   throw new Error('puppeteer-core is not installed: run `npm ci --ignore-scripts` in the ' +
@@ -52,15 +53,18 @@ export async function launchChromium(extraFlags = [], {handleSIGTERM = true} = {
   }
 }
 
-// Serves `folder` with Python's http.server on 127.0.0.1 and a port of its own
-// choosing. Resolves to {url, stop}.
-export function serve(folder) {
+// Serves `folder` on 127.0.0.1 and a port of its own choosing with web/serve.py:
+// as any static server would (plain), adding only `headers` ("Name: value"),
+// or, with plain false, as ./run.sh --web serves it, with a deployer's headers.
+// Resolves to {url, stop}.
+export function serve(folder, {plain = true, headers = []} = {}) {
+  const script = fileURLToPath(new URL('serve.py', import.meta.url));
+  const args = ['-u', script, folder, ...(plain ? ['--plain'] : []),
+                ...headers.flatMap(header => ['--header', header])];
   return new Promise((resolve, reject) => {
-    const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
-                                     '--directory', folder],
-                         {stdio: ['ignore', 'pipe', 'ignore']});
+    const server = spawn('python3', args, {stdio: ['ignore', 'pipe', 'ignore']});
     server.on('error', reject);
-    server.on('exit', code => reject(new Error(`http.server ended with status ${code}`)));
+    server.on('exit', code => reject(new Error(`web/serve.py ended with status ${code}`)));
     readline.createInterface({input: server.stdout}).on('line', line => {
       const port = /port (\d+)/.exec(line);
       if (!port) return;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # ./run.sh --web: installs what the browser build needs, builds it in build-web/,
 # installs the page into build-web/site/ and serves that folder, which holds the
-# page's four files only, on 127.0.0.1 and prints the address. Without a display
+# page's files only, on 127.0.0.1 with a deployer's headers (web/serve.py) and
+# prints the address. Without a display
 # it saves a picture of the page after about three seconds to
 # build-web/screenshot.png from headless Chromium, then stops the server; when
 # the demo failed or never started it says so, keeps no picture and exits
@@ -12,7 +13,7 @@ source tools/common.sh
 
 ensure_web_tools
 cmake --preset web >/dev/null
-cmake --build --preset web -j"$(nproc)" --target particle-corvane
+cmake --build --preset web -j"$(nproc)" --target particle-corvane-page
 
 # A fresh install each time: nothing left over from an earlier one is served.
 rm -rf build-web/site
@@ -39,7 +40,7 @@ trap 'stop 143' TERM
 trap 'stop 130' INT
 trap 'stop 129' HUP
 
-python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$site" >"$log" 2>&1 &
+python3 -u web/serve.py "$site" >"$log" 2>&1 &
 server=$!
 port=
 for _ in $(seq 200); do

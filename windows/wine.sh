@@ -8,7 +8,7 @@
 # Windows build, so that CTest runs the unit tests through it.
 export WINEPREFIX="${CORVANE_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/particle-corvane/wine}"
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export WINEARCH=win64
 # Made once (15 to 20 s), under a lock: CTest may start several programs at once.
 if [ ! -f "$WINEPREFIX/system.reg" ]; then

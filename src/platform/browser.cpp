@@ -55,6 +55,15 @@ int AnswerGiven(int status) {
   return status;
 }
 
+void ShowStartFailure(const char*) {}
+
+const char kFilesFolder[] = "the working directory";
+const char kLinesGoTo[] = "standard output";
+
+bool AsksForHelp(const char*) {
+  return false;
+}
+
 // The browser's SDL has one video driver, the page's canvas, which SDL_Init
 // starts: there is no driver to choose and none to start.
 int StartVideo() {

@@ -1,5 +1,5 @@
-// Starting SDL's video on a desktop, shared by posix.cpp and windows.cpp, which
-// differ only in the drivers they try.
+// Starting SDL's video through SDL_VideoInit, for windows.cpp (posix.cpp starts
+// it as a subsystem instead, for the reason given there).
 #pragma once
 
 #include <SDL.h>

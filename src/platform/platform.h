@@ -33,6 +33,20 @@ void PrepareProcess(Purpose purpose);
 // message box. Returns `status`.
 int AnswerGiven(int status);
 
+// Where there is no console or file that the line saying why the demo cannot
+// start would reach (Windows started from Explorer or a shortcut), shows it in
+// a message box. Elsewhere it does nothing.
+void ShowStartFailure(const char* line);
+
+// The platform's words in --help: the folder the demo reads its files from and
+// where its progress lines go.
+extern const char kFilesFolder[];
+extern const char kLinesGoTo[];
+
+// Whether an argument is a way to ask for help that only this platform has
+// ("/?" on Windows); the ones every platform takes are arguments.cpp's.
+bool AsksForHelp(const char* argument);
+
 // Starts SDL's video with the driver the user named, or else with the first one
 // that shows a window to someone. 0, or -1 with SDL_GetError() saying why.
 int StartVideo();

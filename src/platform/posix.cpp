@@ -4,14 +4,16 @@
 #include <SDL.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
-#include "desktop_video.h"
 #include "platform.h"
 
 #ifdef __GLIBC__
@@ -56,13 +58,54 @@ void KeepFreedHeap() {
 // ends the process when there is none; a demo nobody can see is no success.
 const char* const kWindowedDrivers[] = {"x11", "wayland", "kmsdrm", "dga", "fbcon", "directfb"};
 
+// Descriptors a window on Wayland needs free when video starts, with the GL
+// driver's and the sprite's, and with libdecor's GTK plugin drawing the
+// decorations as well. Mesa's Wayland code crashes when it runs out of
+// descriptors instead of failing, and GTK takes about five more (measured on
+// Debian 13: the window without decorations started with 3 free and crashed
+// with 2; with GTK's, 8 and 7). Each is given a margin.
+const int kWaylandWindowNeeds = 5;
+const int kWaylandDecorationsNeed = 16;
+
+// How many descriptors the process may still open, counted up to `enough`.
+int FreeDescriptors(int enough) {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return enough;
+  int free = 0;
+  for (rlim_t fd = 0; fd < limit.rlim_cur && free < enough; ++fd) {
+    if (fcntl(static_cast<int>(fd), F_GETFD) == -1 && errno == EBADF) ++free;
+  }
+  return free;
+}
+
+// Whether the Wayland driver may be tried: false, with SDL's error saying why,
+// when too few descriptors are free for its window. With few to spare the
+// window comes without decorations (unless the user chose otherwise), so that
+// GTK's share is left to the window itself.
+bool WaylandWindowFits() {
+  const int free = FreeDescriptors(kWaylandDecorationsNeed);
+  if (free < kWaylandWindowNeeds) {
+    SDL_SetError(
+        "too few file descriptors free for a Wayland window: %d of the %d it needs (ulimit -n)",
+        free, kWaylandWindowNeeds);
+    return false;
+  }
+  if (free < kWaylandDecorationsNeed) setenv("SDL_VIDEO_WAYLAND_ALLOW_LIBDECOR", "0", 0);
+  return true;
+}
+
+// Whether `driver` may be tried; false, with SDL's error saying why, when not.
+bool Fits(const char* driver) {
+  return std::strcmp(driver, "wayland") != 0 || WaylandWindowFits();
+}
+
 // Xlib's default error handler prints the error and ends the process on the
 // spot. While the video mode is set, errors are recorded instead (a GL driver
 // that cannot be loaded makes the X server refuse the GL context), so that the
 // demo can say why it has no window; at any other time they go to Xlib's
 // default. The handler is installed before SDL starts: SDL chains its own to
 // whatever it finds, and SDL 2 under the compatibility layer puts back what it
-// found each time it restarts its video, which it does inside the mode set.
+// found each time its video stops.
 XErrorHandler xlibDefault = nullptr;
 bool recordingXErrors = false;
 std::string firstXError;  // as Xlib words it
@@ -92,8 +135,48 @@ int AnswerGiven(int status) {
   return status;
 }
 
+void ShowStartFailure(const char*) {}
+
+const char kFilesFolder[] = "the working directory";
+const char kLinesGoTo[] = "standard output";
+
+bool AsksForHelp(const char*) {
+  return false;
+}
+
+// Video is started as a subsystem, with the driver named in SDL_VIDEODRIVER,
+// rather than through SDL_VideoInit: the compatibility layer does not count
+// video started by SDL_VideoInit as started, so the mode set started SDL 2's
+// video a second time. On Wayland each start has libdecor load its GTK plugin
+// for the window decorations; where GTK cannot start (GDK_BACKEND=x11, no
+// XDG_RUNTIME_DIR, too few descriptors) the plugin is unloaded with GTK's
+// types still registered, and the second start then crashed or hung in GTK
+// ("cannot register existing type"). Started once, GTK fails once and the
+// window comes without decorations. The driver that started stays named, so
+// that nothing restarting video could pick another.
+//
+// The driver the user named is taken whatever it is; else the first of
+// kWindowedDrivers that starts. On failure SDL's error names the first
+// driver's reason, usually the most telling one, unless Wayland was left out
+// for want of descriptors, which the user can mend.
 int StartVideo() {
-  return StartFirstVideoDriver(kWindowedDrivers);
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  if (chosen != nullptr && *chosen != '\0') {
+    return Fits(chosen) ? SDL_InitSubSystem(SDL_INIT_VIDEO) : -1;
+  }
+  std::string firstError;
+  for (const char* driver : kWindowedDrivers) {
+    setenv("SDL_VIDEODRIVER", driver, 1);
+    const bool fits = Fits(driver);
+    if (fits && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return 0;
+    if (firstError.empty() || !fits) firstError = SDL_GetError();
+    // The compatibility layer counts video as started even when its start
+    // failed, and would take the next attempt for done without trying it.
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  unsetenv("SDL_VIDEODRIVER");
+  SDL_SetError("%s", firstError.c_str());
+  return -1;
 }
 
 SDL_Surface* SetGLVideoMode(int width, int height) {

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "desktop_video.h"
@@ -67,6 +68,24 @@ std::wstring LongForm(const std::wstring& path) {
   return L"\\\\?\\" + path;
 }
 
+// Puts descriptor `fd` on the standard descriptor `target` (1 or 2) and makes
+// sure that `stream` writes through it. A windowed program started with no
+// standard handles (from Explorer, a shortcut, `start`) has its stdout and
+// stderr on no descriptor at all (-2): _dup2 then fills the descriptor but the
+// stream stays where it was and every write fails. _wfreopen cannot mend that
+// everywhere (under wine 8 it refuses such a stream), so the stream is pointed
+// at its descriptor directly: msvcrt's FILE is public and has kept its layout.
+#ifdef _UCRT
+#error "the streams are reattached through msvcrt's FILE; the Universal CRT hides it"
+#endif
+bool AttachStream(FILE* stream, int target, int fd) {
+  fflush(stream);
+  if (_dup2(fd, target) != 0) return false;
+  if (_fileno(stream) != target) stream->_file = target;
+  clearerr(stream);
+  return true;
+}
+
 // One standard stream sent to a file of its own, and the file's path for the
 // check at exit.
 struct Redirect {
@@ -78,19 +97,70 @@ struct Redirect {
 
 Redirect redirects[] = {{stdout, 1, L"stdout.txt", L""}, {stderr, 2, L"stderr.txt", L""}};
 
-// Makes the file afresh in `folder` and puts the stream on it, in text mode so
-// that lines end in CR LF. False, with the stream untouched, when the file
-// cannot be written there (a folder or an existing file that is read-only).
+// The path a handle's file has once every link on the way is followed.
+std::wstring FinalPath(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFinalPathNameByHandleW(
+        handle, &path[0], static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+    if (length == 0) return L"";
+    if (length < path.size()) return path.substr(0, length);
+    path.resize(length);
+  }
+}
+
+// Whether `path` names a file of its own in `folder`, or nothing: not a hard
+// link (the file has another name too) nor a symbolic one (it ends elsewhere).
+// Deleting such a link would, under wine, delete the file it leads to.
+bool NoLinkAt(const std::wstring& folder, const std::wstring& path) {
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, share, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  const HANDLE parent = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, share, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  BY_HANDLE_FILE_INFORMATION info;
+  bool own = parent != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &info) &&
+             info.nNumberOfLinks == 1;
+  if (own) {
+    const std::wstring inFolder = FinalPath(parent), final = FinalPath(file);
+    const std::wstring name = path.substr(path.find_last_of(L'\\'));
+    own = !inFolder.empty() && CompareStringOrdinal(final.c_str(), -1, (inFolder + name).c_str(),
+                                                    -1, TRUE) == CSTR_EQUAL;
+  }
+  if (parent != INVALID_HANDLE_VALUE) CloseHandle(parent);
+  CloseHandle(file);
+  return own;
+}
+
+// Makes the file anew in `folder` and puts the stream on it, in text mode so
+// that lines end in CR LF. An old file is deleted first rather than emptied:
+// never through a link planted under the name. False, with the stream
+// untouched, when the file cannot be made there: a folder that cannot be
+// written, an old file that is read-only or a link, or one that another
+// instance of the program is writing (it is open without leave to delete it).
 bool RedirectInto(Redirect& redirect, const std::wstring& folder) {
   if (folder.empty()) return false;
   const std::wstring path = LongForm(folder + L'\\' + redirect.name);
-  const int fd = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_TEXT | _O_NOINHERIT,
-                        _S_IREAD | _S_IWRITE);
-  if (fd < 0) return false;
-  fflush(redirect.stream);
-  const bool moved = _dup2(fd, redirect.fd) == 0;
+  if (!NoLinkAt(LongForm(folder), path)) return false;
+  if (!DeleteFileW(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) return false;
+  // Others may read the lines while the program runs, but neither write nor
+  // delete the file.
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_TEXT);
+  if (fd < 0) {
+    CloseHandle(file);
+    DeleteFileW(path.c_str());
+    return false;
+  }
+  const bool moved = AttachStream(redirect.stream, redirect.fd, fd);
   _close(fd);
-  if (!moved) return false;
+  if (!moved) {
+    DeleteFileW(path.c_str());
+    return false;
+  }
   // msvcrt has no line buffering: unbuffered, each line is in the file as soon
   // as it is printed, also when the program is ended from outside.
   setvbuf(redirect.stream, nullptr, _IONBF, 0);
@@ -114,6 +184,25 @@ void RemoveEmptyFiles() {
 bool RedirectWanted() {
   const char* setting = std::getenv("SDL_STDIO_REDIRECT");
   return setting == nullptr || std::atoi(setting) != 0;
+}
+
+// Whether the program was started with no standard output at all, as
+// Explorer, a shortcut and `start` start it: whatever it prints then reaches
+// nobody unless it is put into a file or a message box.
+bool startedWithoutOutput = false;
+
+bool NoStandardOutput() {
+  const HANDLE handle = GetStdHandle(STD_OUTPUT_HANDLE);
+  return handle == nullptr || handle == INVALID_HANDLE_VALUE;
+}
+
+// The files shipped beside the program are found however it was started (from
+// another folder, by its full path, by `start`), as the Linux launcher starts
+// the installed program in its data folder. A folder that cannot be the
+// working folder (wine takes none longer than MAX_PATH) leaves it as it was.
+void WorkInProgramFolder() {
+  const std::wstring folder = ProgramFolder();
+  if (!folder.empty()) SetCurrentDirectoryW((folder + L'\\').c_str());
 }
 
 void RedirectToFiles() {
@@ -151,8 +240,8 @@ bool CaptureAnswer() {
     answerPipe = nullptr;
     return false;
   }
-  _dup2(fd, 1);
-  _dup2(fd, 2);
+  AttachStream(stdout, 1, fd);
+  AttachStream(stderr, 2, fd);
   _close(fd);
   return true;
 }
@@ -166,8 +255,8 @@ void PrepareAnswer() {
   if (AttachConsole(ATTACH_PARENT_PROCESS) || GetLastError() == ERROR_ACCESS_DENIED) {
     const int console = _open("CONOUT$", _O_WRONLY | _O_TEXT);
     if (console >= 0) {
-      if (!outRedirected) _dup2(console, 1);
-      if (!errRedirected) _dup2(console, 2);
+      if (!outRedirected) AttachStream(stdout, 1, console);
+      if (!errRedirected) AttachStream(stderr, 2, console);
       _close(console);
       return;
     }
@@ -198,11 +287,30 @@ std::wstring ReadAnswer() {
 }  // namespace
 
 void PrepareProcess(Purpose purpose) {
+  startedWithoutOutput = NoStandardOutput();
   if (purpose == Purpose::kAnswer) {
     PrepareAnswer();
   } else {
+    WorkInProgramFolder();
     RedirectToFiles();
   }
+}
+
+void ShowStartFailure(const char* line) {
+  if (!startedWithoutOutput) return;
+  std::wstring wide(std::strlen(line), L'\0');
+  wide.resize(MultiByteToWideChar(CP_ACP, 0, line, static_cast<int>(wide.size()), &wide[0],
+                                  static_cast<int>(wide.size())));
+  MessageBoxW(nullptr, wide.c_str(), L"Particle Corvane", MB_OK | MB_ICONERROR);
+}
+
+const char kFilesFolder[] = "the program's folder";
+const char kLinesGoTo[] =
+    "stdout.txt beside the program (README.txt says where\n"
+    "they go when that folder cannot be written)";
+
+bool AsksForHelp(const char* argument) {
+  return std::strcmp(argument, "/?") == 0;
 }
 
 int AnswerGiven(int status) {

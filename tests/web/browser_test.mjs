@@ -5,10 +5,12 @@
 // the frame drawn in one WebGL draw, pixel for pixel as in one draw per
 // particle, the damaged data file and the page opened from disk; in Chromium
 // alone, what needs its own flags or its DevTools protocol: the run without
-// WebGL, the page over a slow connection, and the screenshot script of
-// `./run.sh --web`, which drives Chromium. Every page's console must stay free
-// of errors. No frame rate is asserted: the test waits for a number
-// of frames drawn, counted, never for a time.
+// WebGL, a part of another version, the page over a slow connection, in a
+// frame of another page, on a phone and under a strict Content-Security-Policy,
+// an upgrade on a server with a deployer's headers, and the screenshot script
+// of `./run.sh --web`, which drives Chromium. Every page's console must stay
+// free of errors. No frame rate is asserted: the test waits for a number of
+// frames drawn, counted, never for a time.
 //   node tests/web/browser_test.mjs BUILD_WEB_DIR    (cmake from PATH; DISPLAY
 //                                                     for firefox-esr's window)
 import assert from 'node:assert/strict';
@@ -26,25 +28,53 @@ const buildFolder = path.resolve(process.argv[2] || 'build-web');
 // Debian's two browsers: chromium headless, firefox-esr with a window on
 // DISPLAY (headless it has no WebGL here).
 const BROWSERS = ['chromium', 'firefox'];
-const PAGE_FILES = ['index.html', 'particle-corvane.data', 'particle-corvane.js',
-                    'particle-corvane.wasm'];
+const STAGE_PAGE = fileURLToPath(new URL('../../web/stage_page.py', import.meta.url));
+const PAGE_HTML = fileURLToPath(new URL('../../web/index.html', import.meta.url));
+const PAGE_SCRIPT = fileURLToPath(new URL('../../web/page.js', import.meta.url));
+const VERSION = /project\(ParticleCorvane VERSION (\S+)/.exec(
+    fs.readFileSync(new URL('../../CMakeLists.txt', import.meta.url), 'utf8'))[1];
 
-const HEIGHT = 480;
-const ALLOCATION = 'Memory allocation finished.\n';
-const NORMAL_START = 'loadTGA succeeded.\n' + ALLOCATION.repeat(4);
+// The page's files: index.html and four parts named by their build.
+const PART = /^(?:particle-corvane|page)\.([0-9a-f]{16})\.(data|js|wasm)$/;
+const PAGE_FILES = build => ['index.html', `page.${build}.js`, `particle-corvane.${build}.data`,
+                             `particle-corvane.${build}.js`, `particle-corvane.${build}.wasm`];
+// The build of the page in `site`, from its parts' names.
+const buildOf = site => fs.readdirSync(site).map(name => PART.exec(name)?.[1]).find(Boolean);
+// The file of the program's part (data, js or wasm) in `site`.
+const partOf = (site, kind) => path.join(site, `particle-corvane.${buildOf(site)}.${kind}`);
+
+// The page of this build staged again as another version (its parts then carry
+// another build), into `out`.
+function stageOtherVersion(out, version) {
+  const program = ['js', 'wasm', 'data'].map(kind => path.join(buildFolder, `particle-corvane.${kind}`));
+  execFileSync('python3', [STAGE_PAGE, '--version', version, '--html', PAGE_HTML,
+                           '--page-script', PAGE_SCRIPT, '--out', out, ...program]);
+}
+
+// What the demo prints and shows, as the desktop end-to-end tests have it
+// (tests/support/expectations.json): window areas are left, bottom, right, top,
+// origin bottom left.
+const EXPECTED = JSON.parse(
+    fs.readFileSync(new URL('../support/expectations.json', import.meta.url), 'utf8'));
+const {width: WIDTH, height: HEIGHT} = EXPECTED.window;
+const LINES = EXPECTED.lines;
+const ALLOCATION = LINES.allocation;
+const ALLOCATIONS = ALLOCATION.repeat(EXPECTED.emitters);
+const NORMAL_START = LINES.sprite_loaded + ALLOCATIONS;
 const FRAMES_TO_FILL = 110;  // as many as the desktop shows in its first 1.5 s
 
-// Window areas as the desktop end-to-end tests have them (left, bottom, right,
-// top; origin bottom left): where each stream is once it has filled.
-const FIRE = [305, 10, 335, 130];
-const DOWN_FIRE = [305, 350, 335, 470];
-const BLUE = [470, 230, 635, 330];
-const GREEN = [5, 150, 170, 250];
-const DARK = [[0, 380, 120, 480], [540, 0, 640, 100], [215, 170, 295, 300], [380, 60, 520, 180]];
+const FIRE = EXPECTED.streams.fire.area;
+const DARK = EXPECTED.dark_areas;
+const GREEN_SWITCH = EXPECTED.green_switch;
 
-const warm = c => c[0] > 120 && c[0] >= c[1] && c[0] > 2 * c[2];
-const blue = c => c[2] > 100 && c[2] >= c[0] && c[2] >= c[1];
-const green = c => c[1] > 100 && c[1] >= c[0] && c[1] >= c[2];
+// Whether a mean colour keeps the named colour rule: its main channel above a
+// level, not below the channels named, above twice others.
+function looks(colour, name) {
+  const rule = EXPECTED.colours[name];
+  const main = colour[rule.channel];
+  return main > rule.above && (rule.not_below ?? []).every(c => main >= colour[c]) &&
+         (rule.above_twice ?? []).every(c => main > 2 * colour[c]);
+}
 
 // Keys that mean something to the browser (focus, reload, scrolling, typing),
 // with the key codes the demo's SDL reads.
@@ -60,34 +90,37 @@ function keysHeldBack(page, keys) {
   }).map(([key]) => key), keys);
 }
 
+// The pixels of an area of the canvas's 640 x 480, from a picture of it at
+// any size (a phone shows it smaller, on more device pixels).
 function region(image, [left, bottom, right, top]) {
+  const [sx, sy] = [image.width / 640, image.height / HEIGHT];
   const pixels = [];
   for (let y = HEIGHT - top; y < HEIGHT - bottom; ++y) {
-    for (let x = left; x < right; ++x) pixels.push(image.rgb(x, y));
+    for (let x = left; x < right; ++x) pixels.push(image.rgb(Math.floor(x * sx), Math.floor(y * sy)));
   }
   return pixels;
 }
 
-const lit = pixels => pixels.filter(p => Math.max(...p) > 60);
+const lit = pixels => pixels.filter(p => Math.max(...p) > EXPECTED.lit.brighter_than);
 const mean = pixels => [0, 1, 2].map(i => pixels.reduce((sum, p) => sum + p[i], 0) / pixels.length);
 
-function assertStream(image, area, looksRight, what) {
+function assertStream(image, {area, colour: rule, name: what}) {
   const pixels = lit(region(image, area));
-  assert.ok(pixels.length >= 15, `${what}: ${pixels.length} lit pixels in ${area}`);
+  assert.ok(pixels.length >= EXPECTED.lit.pixels_in_a_stream,
+            `${what}: ${pixels.length} lit pixels in ${area}`);
   const colour = mean(pixels);
-  assert.ok(looksRight(colour), `${what}: mean colour ${colour.map(Math.round)} in ${area}`);
+  assert.ok(looks(colour, rule), `${what}: mean colour ${colour.map(Math.round)} in ${area}`);
 }
 
 function assertDark(image, area, what) {
   const brightest = Math.max(...region(image, area).map(p => Math.max(...p)));
-  assert.ok(brightest <= 10, `${what}: brightness ${brightest} in ${area}`);
+  assert.ok(brightest <= EXPECTED.dark.at_most, `${what}: brightness ${brightest} in ${area}`);
 }
 
 function assertAllStreams(image, {withGreen = true} = {}) {
-  assertStream(image, FIRE, warm, 'fire');
-  assertStream(image, DOWN_FIRE, warm, 'falling fire');
-  assertStream(image, BLUE, blue, 'blue stream');
-  if (withGreen) assertStream(image, GREEN, green, 'green stream');
+  for (const [key, stream] of Object.entries(EXPECTED.streams)) {
+    if (withGreen || key !== 'green') assertStream(image, stream);
+  }
   for (const area of DARK) assertDark(image, area, 'background');
 }
 
@@ -130,8 +163,10 @@ after(async () => {
   if (installed) fs.rmSync(installed, {recursive: true, force: true});
 });
 
-it('installs the page\'s four files into one folder, nothing else', () => {
-  assert.deepEqual(filesBelow(installed), PAGE_FILES.map(name => `particle-corvane/${name}`));
+it('installs the page\'s files into one folder, nothing else, the parts named by one build', () => {
+  const build = buildOf(folder);
+  assert.match(build ?? '', /^[0-9a-f]{16}$/);
+  assert.deepEqual(filesBelow(installed), PAGE_FILES(build).map(name => `particle-corvane/${name}`));
 });
 
 // Counts, in window.canvasClears, the clears of any WebGL canvas of the page:
@@ -151,10 +186,11 @@ function countCanvasClears(page) {
 }
 
 // Opens the page (the installed one unless `site` gives another address) in a
-// new tab. Console errors, uncaught exceptions and warnings are collected for
-// the caller to check.
-async function openDemo(browser, query = '', site = null) {
+// new tab, in a window of the size `viewport` says if given. Console errors,
+// uncaught exceptions and warnings are collected for the caller to check.
+async function openDemo(browser, query = '', site = null, {viewport} = {}) {
   const page = await browser.browser.newPage();
+  if (viewport) await page.setViewport(viewport);
   const problems = [], warnings = [];
   page.on('console', message => {
     if (message.type() === 'error') problems.push(message.text());
@@ -164,21 +200,30 @@ async function openDemo(browser, query = '', site = null) {
   await countAnimationFrames(page);
   await countCanvasClears(page);
   await page.goto((site ?? server.url + 'particle-corvane/') + query);
+  return demoIn(page, page.mainFrame(), problems, warnings);
+}
+
+// The demo's page in `frame` of the tab `page` (its main frame, or a frame of
+// another page that embeds it).
+function demoIn(page, frame, problems, warnings) {
   const demo = {
     page,
     problems,
     warnings,
-    output: () => page.$eval('#output', e => e.value),
-    status: () => page.$eval('#status', e => e.textContent),
-    turns: () => page.evaluate(() => window.animationFrames),
+    output: () => frame.$eval('#output', e => e.value),
+    status: () => frame.$eval('#status', e => e.textContent),
+    turns: () => frame.evaluate(() => window.animationFrames),
     // The frames the demo has drawn, as the page counts them.
-    frames: () => page.evaluate(() => window.Module?.framesDrawn),
+    frames: () => frame.evaluate(() => window.Module?.framesDrawn),
     async waitForFrames(count) {
+      // The first frame may come a little after the page says that it runs.
+      await frame.waitForFunction(() => typeof window.Module?.framesDrawn === 'number',
+                                  {timeout: 60000})
+          .catch(() => assert.fail('the page counts no frames drawn'));
       const drawn = await demo.frames();
-      assert.equal(typeof drawn, 'number', 'the page counts no frames drawn');
-      await page.waitForFunction(n => Module.framesDrawn >= n, {timeout: 120000}, drawn + count);
+      await frame.waitForFunction(n => Module.framesDrawn >= n, {timeout: 120000}, drawn + count);
     },
-    waitForStatus: (prefix, timeout = 60000) => page.waitForFunction(
+    waitForStatus: (prefix, timeout = 60000) => frame.waitForFunction(
         p => document.getElementById('status').textContent.startsWith(p), {timeout}, prefix),
     // Until the program has ended, or the page has shown an error.
     async waitForEnd() {
@@ -188,7 +233,7 @@ async function openDemo(browser, query = '', site = null) {
       }
     },
     async screenshot() {
-      const canvas = await page.$('#canvas');
+      const canvas = await frame.$('#canvas');
       return decodePng(Buffer.from(await canvas.screenshot()));
     },
   };
@@ -234,7 +279,7 @@ for (const name of BROWSERS) describe(`the demo in ${name}`, () => {
       await demo.page.keyboard.press('KeyG');
       await demo.waitForFrames(30);
       const image = await demo.screenshot();
-      assertDark(image, [0, 100, 250, 300], 'green stream switched off');
+      assertDark(image, GREEN_SWITCH.off_area, 'green stream switched off');
       assertAllStreams(image, {withGreen: false});
     });
 
@@ -242,17 +287,42 @@ for (const name of BROWSERS) describe(`the demo in ${name}`, () => {
       await demo.page.keyboard.press('KeyG');
       await demo.waitForFrames(20);
       const image = await demo.screenshot();
-      assert.ok(lit(region(image, [0, 200, 80, 280])).length >= 5, 'green stream did not come back');
-      assertDark(image, [130, 100, 250, 300], 'green stream after a few frames');
+      assert.ok(lit(region(image, GREEN_SWITCH.edge_area)).length >= GREEN_SWITCH.edge_lit_pixels,
+                'green stream did not come back');
+      assertDark(image, GREEN_SWITCH.beyond_edge_area, 'green stream after a few frames');
       await demo.waitForFrames(FRAMES_TO_FILL);
       assertAllStreams(await demo.screenshot());
       assert.equal(await demo.output(), NORMAL_START + ALLOCATION);
     });
 
-    await t.test('the browser keeps its own keys: Tab reaches the output', async () => {
+    await t.test('the browser keeps its own keys: Tab reaches the page\'s buttons', async () => {
       assert.deepEqual(await keysHeldBack(demo.page, BROWSER_KEYS), []);
       await demo.page.keyboard.press('Tab');
-      assert.equal(await demo.page.evaluate(() => document.activeElement.id), 'output');
+      assert.equal(await demo.page.evaluate(() => document.activeElement.id), 'green-key');
+    });
+
+    await t.test('shows its version', async () => {
+      assert.equal(await demo.page.$eval('#version', e => e.textContent),
+                   `Particle Corvane ${VERSION} (build ${buildOf(folder)})`);
+    });
+
+    // The page's listeners and the browser's issues come through Chromium's
+    // DevTools protocol.
+    await t.test('adds no unload listener, and nothing deprecated',
+                 {skip: name !== 'chromium' && 'Chromium only'}, async () => {
+      const cdp = await demo.page.createCDPSession();
+      const {result} = await cdp.send('Runtime.evaluate', {expression: 'window'});
+      const {listeners} = await cdp.send('DOMDebugger.getEventListeners', {objectId: result.objectId});
+      assert.ok(listeners.some(l => l.type === 'keydown'), 'the listeners are not seen');
+      assert.deepEqual(listeners.filter(l => l.type === 'unload'), []);
+      // The browser reports, as issues, what it has seen the page use so far.
+      const issues = [];
+      cdp.on('Audits.issueAdded', ({issue}) => issues.push(issue));
+      await cdp.send('Audits.enable');
+      await new Promise(resolve => setTimeout(resolve, 500));
+      const deprecated = issues.filter(issue => issue.code === 'DeprecationIssue');
+      assert.deepEqual(deprecated.map(issue => issue.details.deprecationIssueDetails.type), []);
+      await cdp.detach();
     });
 
     await t.test('Escape ends the loop and leaves the page with the last frame', async () => {
@@ -265,8 +335,9 @@ for (const name of BROWSERS) describe(`the demo in ${name}`, () => {
       assert.equal(await demo.turns(), turns, 'animation frames after the end');
       assert.equal(await demo.frames(), frames, 'frames drawn after the end');
       const later = await demo.screenshot();
-      assert.ok(lit(region(later, FIRE)).length >= 15, 'the last frame is gone');
-      assert.deepEqual(region(later, [0, 0, 640, 480]), region(last, [0, 0, 640, 480]));
+      assert.ok(lit(region(later, FIRE)).length >= EXPECTED.lit.pixels_in_a_stream,
+                'the last frame is gone');
+      assert.deepEqual(region(later, [0, 0, WIDTH, HEIGHT]), region(last, [0, 0, WIDTH, HEIGHT]));
       assert.equal(await demo.output(), NORMAL_START + ALLOCATION);
     });
 
@@ -289,7 +360,7 @@ for (const name of BROWSERS) describe(`the demo in ${name}`, () => {
         () => ['/dev/null', '/icon.bmp'].filter(name => Module.FS.analyzePath(name).exists));
     assert.deepEqual(kept, ['/dev/null', '/icon.bmp']);
     await demo.waitForFrames(FRAMES_TO_FILL);
-    assert.equal(await demo.output(), 'File does not exist.\n' + ALLOCATION.repeat(4));
+    assert.equal(await demo.output(), LINES.sprite_missing + ALLOCATIONS);
     const image = await demo.screenshot();
     assertAllStreams(image);
     const flat = flatShare(image, FIRE);
@@ -304,7 +375,7 @@ for (const name of BROWSERS) describe(`the demo in ${name}`, () => {
 // canvas's pixels were at the end of that turn (window.keptFrame, RGBA rows
 // bottom up), read before the browser shows it.
 function watchDraws(page, keep) {
-  return page.evaluateOnNewDocument(keep => {
+  return page.evaluateOnNewDocument((keep, width, height) => {
     window.drawsPerFrame = [];
     let draws = 0, context = null;
     const getContext = HTMLCanvasElement.prototype.getContext;
@@ -331,11 +402,11 @@ function watchDraws(page, keep) {
     window.requestAnimationFrame = callback => request(time => {
       callback(time);
       if (window.keptFrame || window.Module?.framesDrawn !== keep) return;
-      const pixels = new Uint8Array(640 * 480 * 4);
-      context.readPixels(0, 0, 640, 480, context.RGBA, context.UNSIGNED_BYTE, pixels);
+      const pixels = new Uint8Array(width * height * 4);
+      context.readPixels(0, 0, width, height, context.RGBA, context.UNSIGNED_BYTE, pixels);
       window.keptFrame = Array.from(pixels);
     });
-  }, keep);
+  }, keep, WIDTH, HEIGHT);
 }
 
 for (const name of BROWSERS) describe(`drawing in few WebGL draws in ${name}`, () => {
@@ -384,7 +455,8 @@ for (const name of BROWSERS) describe(`drawing in few WebGL draws in ${name}`, (
       }
     }
     assert.equal(differing, 0, `pixels that differ in frame ${FRAME}`);
-    assert.ok(batched.pixels.some(value => value > 60), 'the frame is dark');
+    assert.ok(batched.pixels.some(value => value > EXPECTED.lit.brighter_than),
+              'the frame is dark');
   });
 });
 
@@ -403,7 +475,8 @@ describe('the demo in a browser without WebGL', () => {
     assert.deepEqual(demo.problems, []);
     assert.equal(await demo.status(), 'The demo has ended (exit status 1).');
     const output = await demo.output();
-    assert.match(output, /^Could not open the 640 x 480 OpenGL window: \S.*\n$/);
+    const noWindow = LINES.no_window.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+    assert.match(output, new RegExp(`^${noWindow}\\S.*\\n$`));
     assert.equal(output.split('\n').length, 2, 'one line only');
     await demo.page.close();
   });
@@ -440,22 +513,26 @@ describe('loading the page', () => {
   });
 
   // 20 kB/s: the page's parts take many seconds. Watched only until the
-  // progress has moved twice, which takes about two seconds.
-  it('shows the download\'s progress over a slow connection', async () => {
+  // progress has moved twice, which takes about two seconds. The sizes come
+  // from the page, so that compressed parts show the same progress.
+  for (const {what, plain} of [{what: 'any static server', plain: true},
+                               {what: 'compressed by run.sh --web\'s server', plain: false}]) {
+  it(`shows the download's progress over a slow connection: ${what}`, async () => {
+    const site = plain ? server : await serve(installed, {plain});
     const page = await chromium.browser.newPage();
     const network = await page.createCDPSession();
     await network.send('Network.enable');
     await network.send('Network.emulateNetworkConditions',
                        {offline: false, latency: 0, downloadThroughput: 20000, uploadThroughput: -1});
-    await page.goto(server.url + 'particle-corvane/', {waitUntil: 'domcontentloaded'});
-    const expected = PAGE_FILES.filter(name => name !== 'index.html')
-                         .reduce((sum, name) => sum + fs.statSync(path.join(folder, name)).size, 0);
+    const encodings = [];
+    page.on('response', response => encodings.push(response.headers()['content-encoding']));
+    await page.goto(site.url + 'particle-corvane/', {waitUntil: 'domcontentloaded'});
+    const expected = ['data', 'wasm', 'js'].reduce((sum, kind) => sum + fs.statSync(partOf(folder, kind)).size, 0);
     const seen = [];
     for (let waited = 0; waited < 20000 && seen.length < 3; waited += 100) {
       const status = await page.$eval('#status', e => e.textContent);
-      // The page's own text until the first bytes have come, and bytes alone
-      // while a part's headers are still on their way (the parts come side by side).
-      const beforeTotal = status === 'Loading\u2026' || /^Loading: \d+ kB$/.test(status);
+      // The page's own text until the first bytes have come.
+      const beforeTotal = status === 'Loading\u2026';
       if (!beforeTotal && status !== seen.at(-1)?.status) {
         const progress = /^Loading: (\d+) of (\d+) kB \((\d+) %\)$/.exec(status);
         assert.ok(progress, `status line while loading: ${status}`);
@@ -468,8 +545,11 @@ describe('loading the page', () => {
     }
     assert.equal(seen.length, 3, `progress seen: ${JSON.stringify(seen)}`);
     assert.ok(seen[0].got < seen[1].got && seen[1].got < seen[2].got, JSON.stringify(seen));
+    assert.equal(encodings.includes('gzip'), !plain, `encodings: ${encodings}`);
     await page.close();
+    if (!plain) await site.stop();
   });
+  }
 });
 
 // fileURLToPath, not .pathname: the URL's path is percent-encoded (a space is %20).
@@ -495,13 +575,24 @@ function takeScreenshot(url, seconds) {
 }
 
 // Copies of the installed page, each with one fault, served side by side.
-describe('the page with damaged or missing files', () => {
-  const data = site => path.join(site, 'particle-corvane.data');
+describe('the page with damaged, missing or mixed files', () => {
+  const data = site => partOf(site, 'data');
+  const OTHER = 'other-version';  // the same page staged as version 0.0.1
+  // The part of the other version put in place of this one's, as a server or
+  // a cache that mixes two versions would hand it out.
+  const mixed = kind => site => fs.copyFileSync(partOf(path.join(site, '..', OTHER), kind),
+                                                partOf(site, kind));
   const CASES = [
     {site: 'no-data', damage: site => fs.rmSync(data(site)),
-     reason: /^particle-corvane\.data could not be loaded \(HTTP 404\b/},
+     reason: /^particle-corvane\.[0-9a-f]{16}\.data could not be loaded \(HTTP 404\b/},
     {site: 'short-data', damage: site => fs.truncateSync(data(site), fs.statSync(data(site)).size >> 1),
-     reason: /^particle-corvane\.data is damaged: it has \d+ bytes where \d+ were expected/},
+     reason: /^particle-corvane\.[0-9a-f]{16}\.data is damaged: it has \d+ bytes where \d+ were expected/},
+    ...['data', 'wasm', 'js'].map(kind => ({
+      site: `${kind}-of-another-version`, damage: mixed(kind),
+      reason: new RegExp(`^particle-corvane\\.[0-9a-f]{16}\\.${kind} is from another version of the ` +
+                         `page \\(0\\.0\\.1, build [0-9a-f]{16}; this page is ${VERSION.replace(/\./g, '\\.')}, ` +
+                         'build [0-9a-f]{16}\\): reload the page$'),
+    })),
     // A BMP of zeros is no image to the browser. The icon is found by its bytes:
     // the packager's order of files differs between Emscripten versions.
     {site: 'bad-icon', damage: site => {
@@ -512,12 +603,13 @@ describe('the page with damaged or missing files', () => {
        bytes.fill(0, at, at + icon.length);
        fs.writeFileSync(data(site), bytes);
      }, reason: /^the packaged file \/icon\.bmp could not be read/},
-    {site: 'no-script', damage: site => fs.rmSync(path.join(site, 'particle-corvane.js')),
-     reason: /^particle-corvane\.js could not be loaded/},
+    {site: 'no-script', damage: site => fs.rmSync(partOf(site, 'js')),
+     reason: /^particle-corvane\.[0-9a-f]{16}\.js could not be loaded/},
   ];
   let root, sites;
   before(async () => {
     root = fs.mkdtempSync(path.join(os.tmpdir(), 'corvane-web-damaged-'));
+    stageOtherVersion(path.join(root, OTHER), '0.0.1');
     for (const {site, damage} of CASES) {
       fs.cpSync(folder, path.join(root, site), {recursive: true});
       damage(path.join(root, site));
@@ -570,4 +662,186 @@ describe('the page with damaged or missing files', () => {
       if (saved) assert.equal(decodePng(result.saved).width, 672);
     });
   }
+});
+
+// What a visitor without a keyboard at hand, or on another page, or holding a
+// key down, does. Chromium alone: a phone's screen and touch, and the keyboard's
+// auto-repeat, are emulated through its DevTools protocol.
+describe('every visitor', () => {
+  let chromium;
+  before(async () => {
+    chromium = await launchChromium();
+  });
+  after(async () => {
+    await chromium?.close();
+  });
+
+  const GREEN_GONE = [0, 100, 250, 300];
+
+  it('in a frame of another page: a click on the canvas gives the demo the keyboard', async () => {
+    const page = await chromium.browser.newPage();
+    const problems = [];
+    page.on('console', message => message.type() === 'error' && problems.push(message.text()));
+    page.on('pageerror', error => problems.push(error.message));
+    await page.setViewport({width: 760, height: 700});
+    // The embedding page is of another origin than the demo's.
+    await page.setContent(`<p>An embedding page</p><iframe src="${server.url}particle-corvane/" ` +
+                          'width="700" height="600" title="The demo"></iframe>');
+    const frame = page.frames().find(f => f.url().startsWith(server.url));
+    assert.ok(frame, 'no frame of the demo');
+    const demo = demoIn(page, frame, problems, []);
+    await demo.waitForStatus('Running');
+    await demo.waitForFrames(FRAMES_TO_FILL);
+
+    // Before the click the keys go to the embedding page.
+    await page.keyboard.press('KeyG');
+    await demo.waitForFrames(30);
+    assertAllStreams(await demo.screenshot());
+
+    const box = await (await frame.$('#canvas')).boundingBox();
+    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    await page.keyboard.press('KeyG');
+    await demo.waitForFrames(30);
+    const image = await demo.screenshot();
+    assertDark(image, GREEN_GONE, 'green stream switched off');
+    assertAllStreams(image, {withGreen: false});
+    assert.equal(await demo.output(), NORMAL_START);
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+
+  it('on a phone: the page fits at 4:3, and taps switch green off and on and end the demo', async () => {
+    const demo = await openDemo(chromium, '', null, {viewport: {
+      width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true}});
+    await demo.waitForStatus('Running');
+    const layout = await demo.page.evaluate(() => {
+      const box = element => {
+        const {left, right, width, height} = element.getBoundingClientRect();
+        return {left, right, width, height};
+      };
+      const texts = [...document.querySelectorAll('body *')].filter(
+          e => [...e.childNodes].some(n => n.nodeType === Node.TEXT_NODE && n.textContent.trim()));
+      return {
+        innerWidth, scrollWidth: document.documentElement.scrollWidth,
+        canvas: box(document.getElementById('canvas')),
+        buttons: [...document.querySelectorAll('button')].map(box),
+        smallestFont: Math.min(...texts.map(e => parseFloat(getComputedStyle(e).fontSize))),
+      };
+    });
+    assert.equal(layout.innerWidth, 390, 'the page is laid out for the phone\'s width');
+    assert.ok(layout.scrollWidth <= 390, `the page is ${layout.scrollWidth} px wide`);
+    const {canvas} = layout;
+    assert.ok(canvas.left >= 0 && canvas.right <= 390 && canvas.width >= 340, JSON.stringify(canvas));
+    assert.ok(Math.abs(canvas.height - canvas.width * 0.75) <= 1, JSON.stringify(canvas));
+    assert.equal(layout.buttons.length, 2);
+    for (const button of layout.buttons) {
+      assert.ok(button.left >= 0 && button.right <= 390 && button.height >= 44, JSON.stringify(button));
+    }
+    assert.ok(layout.smallestFont >= 12, `text of ${layout.smallestFont} px`);
+
+    await demo.waitForFrames(FRAMES_TO_FILL);
+    assertAllStreams(await demo.screenshot());
+    await demo.page.tap('#green-key');
+    await demo.waitForFrames(30);
+    assertDark(await demo.screenshot(), GREEN_GONE, 'green stream switched off');
+    assert.equal(await demo.output(), NORMAL_START);
+    await demo.page.tap('#green-key');
+    await demo.waitForFrames(FRAMES_TO_FILL);
+    assertAllStreams(await demo.screenshot());
+    assert.equal(await demo.output(), NORMAL_START + ALLOCATION, 'one press, one switch');
+    await demo.page.tap('#end-key');
+    await demo.waitForEnd();
+    assert.equal(await demo.status(), 'The demo has ended (exit status 0).');
+    assert.deepEqual(await demo.page.$$eval('button', all => all.map(b => b.disabled)), [true, true]);
+    assert.deepEqual(demo.problems, []);
+    await demo.page.close();
+  });
+
+  it('a held g is one press, as on the desktop', async () => {
+    const demo = await openDemo(chromium);
+    await demo.waitForStatus('Running');
+    await demo.waitForFrames(FRAMES_TO_FILL);
+    await demo.page.evaluate(() => {
+      window.repeats = 0;
+      window.addEventListener('keydown', event => window.repeats += event.repeat, true);
+    });
+    // The keyboard's auto-repeat: keydowns marked as repeats, a frame apart.
+    await demo.page.keyboard.down('KeyG');
+    for (let i = 0; i < 15; ++i) {
+      await demo.waitForFrames(1);
+      await demo.page.keyboard.down('KeyG');
+    }
+    await demo.page.keyboard.up('KeyG');
+    assert.equal(await demo.page.evaluate(() => window.repeats), 15, 'repeats sent');
+    await demo.waitForFrames(30);
+    assertDark(await demo.screenshot(), GREEN_GONE, 'green stream switched off');
+    assert.equal(await demo.output(), NORMAL_START, 'green was switched on again');
+    await demo.page.keyboard.press('KeyG');
+    await demo.waitForFrames(20);
+    assert.equal(await demo.output(), NORMAL_START + ALLOCATION);
+    assert.deepEqual(demo.problems, []);
+    await demo.page.close();
+  });
+});
+
+for (const name of BROWSERS) describe(`under a strict Content-Security-Policy in ${name}`, () => {
+  const POLICY = "script-src 'self' 'wasm-unsafe-eval'";
+  let browser, strict;
+  before(async () => {
+    browser = await launchBrowser(name);
+    strict = await serve(installed, {headers: [`Content-Security-Policy: ${POLICY}`]});
+  });
+  after(async () => {
+    await browser?.close();
+    await strict?.stop();
+  });
+
+  it(`runs with ${POLICY}: its lines, the four streams, no violation`, async () => {
+    const response = await fetch(strict.url + 'particle-corvane/');
+    assert.equal(response.headers.get('content-security-policy'), POLICY);
+    const demo = await openDemo(browser, '', strict.url + 'particle-corvane/');
+    await demo.waitForStatus('Running', 30000);
+    await demo.waitForFrames(FRAMES_TO_FILL);
+    assert.equal(await demo.output(), NORMAL_START);
+    assertAllStreams(await demo.screenshot());
+    assert.deepEqual(demo.problems, []);  // a violation is a console error
+    await demo.page.close();
+  });
+});
+
+// Version A served by ./run.sh --web's server for an hour and visited, then
+// this build (C) copied over it, A's parts left in place.
+for (const name of BROWSERS) describe(`an upgrade on a server with a deployer's headers in ${name}`, () => {
+  let browser, root, site;
+  before(async () => {
+    browser = await launchBrowser(name);
+    root = fs.mkdtempSync(path.join(os.tmpdir(), 'corvane-web-upgrade-'));
+    stageOtherVersion(path.join(root, 'live'), '0.0.1');
+    const anHourAgo = Date.now() / 1000 - 3600;
+    for (const name of fs.readdirSync(path.join(root, 'live'))) {
+      fs.utimesSync(path.join(root, 'live', name), anHourAgo, anHourAgo);
+    }
+    site = await serve(path.join(root, 'live'), {plain: false});
+  });
+  after(async () => {
+    await browser?.close();
+    await site?.stop();
+    if (root) fs.rmSync(root, {recursive: true, force: true});
+  });
+
+  it('the next reload runs the new version whole', async () => {
+    const demo = await openDemo(browser, '', site.url);
+    await demo.waitForStatus('Running');
+    const shown = () => demo.page.$eval('#version', e => e.textContent);
+    assert.match(await shown(), /^Particle Corvane 0\.0\.1 \(build [0-9a-f]{16}\)$/);
+    fs.cpSync(folder, path.join(root, 'live'), {recursive: true});
+    await demo.page.reload();
+    await demo.waitForStatus('Running');
+    assert.equal(await shown(), `Particle Corvane ${VERSION} (build ${buildOf(folder)})`);
+    await demo.waitForFrames(FRAMES_TO_FILL);
+    assert.equal(await demo.output(), NORMAL_START);
+    assertAllStreams(await demo.screenshot());
+    assert.deepEqual(demo.problems, []);
+    await demo.page.close();
+  });
 });

@@ -96,35 +96,67 @@ for delay in 0 2; do
   [ -z "$(ls -A "$work/tmp")" ] || fail "SIGTERM after ${delay} s: left in TMPDIR:" "$(ls "$work/tmp")"
 done
 
-# With a display: the server's folder is the installed page.
+# With a display: the server's folder is the installed page, served with a
+# deployer's headers: index.html revalidated on every visit, the parts (named
+# by their build) kept for good, the page's files compressed for a browser that
+# takes gzip, and the strict Content-Security-Policy the page runs under.
 DISPLAY=:none ./run.sh --web >"$work/out" 2>&1 &
 runner=$!
 started+=("$runner")
 if poll 1200 grep -q ' at http://' "$work/out"; then
   url=$(grep -o 'http://[0-9.:]*/' "$work/out" | head -n 1)
-  answers=$(python3 - "$url" <<'EOF'
-import sys, urllib.error, urllib.request
-for path in ["", "index.html", "particle-corvane.js", "particle-corvane.wasm",
-             "particle-corvane.data", "CMakeCache.txt", "Makefile", "CMakeFiles/",
-             "libcorvane.a", "site/", "../CMakeCache.txt"]:
+  answers=$(python3 - "$url" build-web/site/particle-corvane <<'EOF'
+import gzip, os, re, sys, urllib.error, urllib.request
+url, folder = sys.argv[1:]
+def get(path, **headers):
     try:
-        status = urllib.request.urlopen(sys.argv[1] + path).status
+        response = urllib.request.urlopen(urllib.request.Request(url + path, headers=headers))
+        return response.status, response.headers, response.read()
     except urllib.error.HTTPError as error:
-        status = error.code
-    print(f"/{path} {status}")
+        return error.code, error.headers, b""
+generic = lambda path: re.sub(r"[.][0-9a-f]{16}[.]", ".BUILD.", path)  # the build varies
+parts = sorted(name for name in os.listdir(folder) if name != "index.html")
+print("parts:", " ".join(map(generic, parts)))
+for path in ["", "index.html"] + parts + ["CMakeCache.txt", "Makefile", "CMakeFiles/",
+                                          "libcorvane.a", "site/", "../CMakeCache.txt"]:
+    status, headers, _ = get(path)
+    print(f"/{generic(path)} {status}" + (f" {headers['Cache-Control']}" if status == 200 else ""))
+print("policy:", get("")[1]["Content-Security-Policy"])
+for path in ["", parts[-1]]:
+    wanted = open(os.path.join(folder, path or "index.html"), "rb").read()
+    status, headers, body = get(path, **{"Accept-Encoding": "gzip"})
+    print(f"/{generic(path)} gzip:", headers["Content-Encoding"],
+          gzip.decompress(body) == wanted and len(body) < len(wanted))
+    status, headers, body = get(path)
+    print(f"/{generic(path)} plain:", headers["Content-Encoding"], body == wanted)
+    for encoding in ["gzip", "identity"]:
+        status, _, _ = get(path, **{"Accept-Encoding": encoding,
+                                    "If-Modified-Since": headers["Last-Modified"]})
+        print(f"/{generic(path)} revalidated, {encoding}: {status}")
 EOF
 )
-  expected="/ 200
-/index.html 200
-/particle-corvane.js 200
-/particle-corvane.wasm 200
-/particle-corvane.data 200
+  expected="parts: page.BUILD.js particle-corvane.BUILD.data particle-corvane.BUILD.js particle-corvane.BUILD.wasm
+/ 200 no-cache
+/index.html 200 no-cache
+/page.BUILD.js 200 public, max-age=31536000, immutable
+/particle-corvane.BUILD.data 200 public, max-age=31536000, immutable
+/particle-corvane.BUILD.js 200 public, max-age=31536000, immutable
+/particle-corvane.BUILD.wasm 200 public, max-age=31536000, immutable
 /CMakeCache.txt 404
 /Makefile 404
 /CMakeFiles/ 404
 /libcorvane.a 404
 /site/ 404
-/../CMakeCache.txt 404"
+/../CMakeCache.txt 404
+policy: script-src 'self' 'wasm-unsafe-eval'; object-src 'none'; base-uri 'none'
+/ gzip: gzip True
+/ plain: None True
+/ revalidated, gzip: 304
+/ revalidated, identity: 304
+/particle-corvane.BUILD.wasm gzip: gzip True
+/particle-corvane.BUILD.wasm plain: None True
+/particle-corvane.BUILD.wasm revalidated, gzip: 304
+/particle-corvane.BUILD.wasm revalidated, identity: 304"
   [ "$answers" = "$expected" ] || fail "served files:"$'\n'"$(diff <(echo "$expected") <(echo "$answers"))"
   kill -TERM "$runner"
   wait "$runner"

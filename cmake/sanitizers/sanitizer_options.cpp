@@ -1,6 +1,6 @@
-// Compiled into every program of the sanitized build: stop at the first error and
-// read the leak suppressions for system libraries from tools/lsan.supp. Options
-// given in the environment still take precedence.
+// Compiled into every program of the sanitized build: stop at the first error
+// and read the leak suppressions for system libraries from lsan.supp beside this
+// file. Options given in the environment still take precedence.
 extern "C" const char* __asan_default_options() {
   return "detect_leaks=1";
 }

@@ -87,7 +87,8 @@ check_icons() {
   for size in 16 32 48 64 128 256; do
     png=$icons/${size}x${size}/apps/particle-corvane.png
     found=$(identify -format '%w %h %[channels] %[fx:p{0,0}.a] %[fx:p{w/2,h/2}.a>0.95]' "$png" 2>&1)
-    [ "$found" = "$size $size srgba 0 1" ] ||
+    # ImageMagick 7 (Debian 13) follows the channels' name with their count.
+    [[ $found =~ ^"$size $size srgba"( 4(\.0)?)?" 0 1"$ ]] ||
       fail "$png: width, height, channels, corner alpha, centre opaque: '$found'"
   done
   local differing

@@ -1,7 +1,11 @@
 #!/usr/bin/python3
-"""End-to-end tests of the Windows build: the program of the zip, run under wine
-in a real window on a private Xvfb, driven by X events and judged by its exit
-status, the lines it leaves in stdout.txt beside it and what it shows.
+"""End-to-end tests of the Windows build: the zip's files and the program's
+resources; the program of the zip, and the one the installer installs, run
+under wine in a real window on a private Xvfb, driven by X events and judged by
+its exit status, the lines it leaves in stdout.txt beside it (or in the
+per-user folder) and what it shows; its answers on a console and in a message
+box. The harness (tests/support/corvane_harness, on PYTHONPATH) holds the wine
+driving (its wine module) and the screen checks the desktop tests use too.
 
     wine_e2e.py ZIP [unittest options]   the cases below
     wine_e2e.py --runs N ZIP             N start, g, g, Escape runs in a row
@@ -18,7 +22,6 @@ run, so use a prefix no other program is using.
 import atexit
 import getpass
 import os
-import pty
 import re
 import shutil
 import subprocess
@@ -27,15 +30,24 @@ import tempfile
 import time
 import unittest
 import zipfile
+from unittest import mock
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests"))
-import e2e_test as desktop  # noqa: E402  the desktop tests' X driving and screen checks
-from e2e_test import ALLOCATION_LINE, NORMAL_START, HEIGHT, WIDTH, lit, region  # noqa: E402
-from Xlib import display  # noqa: E402
+from PIL import Image
+from Xlib import display
 
-WINE = os.path.join(HERE, "wine.sh")
-PROGRAM = "particle-corvane.exe"
+from corvane_harness.assertions import DemoAssertions, green_is_off
+from corvane_harness.cases import list_cases
+from corvane_harness.expectations import (ALLOCATION_LINE, ALLOCATIONS, GREEN, GREEN_OFF_AREA,
+                                          NORMAL_START, SPRITE_MISSING, STREAM_LIT_PIXELS,
+                                          TITLE)
+from corvane_harness.program import XProgram
+from corvane_harness.screen import lit, region, streams_reached_their_areas
+from corvane_harness.servers import Xvfb
+from corvane_harness.wine import (PROGRAM, WINE, WineDemo, crlf, end_wine, launch,
+                                  local_app_data, prefix_files, prepare_prefix, read_text,
+                                  registry_values, run_on_console, unpack, version_strings,
+                                  wine_env, wine_prefix, wine_wait, window_icons)
+
 ZIP = None
 TREE = None  # the zip's one folder, unpacked
 OBJDUMP = "x86_64-w64-mingw32-objdump"
@@ -46,91 +58,18 @@ SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll", "opengl3
                "advapi32.dll", "shell32.dll", "winmm.dll"}
 
 
-def wine_env(**extra):
-    return dict(os.environ, **extra)
-
-
-def end_wine():
-    """Ends the prefix's wine server and whatever still runs in it, so that the
-    next run starts on its own display with nothing left over."""
-    subprocess.run([WINE, "wineserver", "-k"], env=wine_env(), stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, timeout=60)
-
-
-class WineDemo(desktop.Demo):
-    """The program started under wine from `folder`, with `cwd` as its working
-    folder (the program's own one, as a double-click starts it, unless given)."""
-
-    def __init__(self, test, folder, cwd=None, unprivileged=False, keep_stdout_txt=False,
-                 **environment):
-        self.folder = folder
-        self.stdout_txt = os.path.join(folder, "stdout.txt")
-        if os.path.exists(self.stdout_txt) and not keep_stdout_txt:
-            os.remove(self.stdout_txt)
-        # A screen larger than the window: wine places the window's frame at the
-        # top left and the 640 x 480 client area inside it.
-        self.xvfb = desktop.Xvfb("1024x768x24")
-        test.addCleanup(self.xvfb.stop)
-        test.addCleanup(end_wine)
-        self.x = display.Display(self.xvfb.name)
-        test.addCleanup(self.x.close)
-        self.event_time = 0
-        self.process = subprocess.Popen(
-            [WINE, os.path.join(folder, PROGRAM)], cwd=cwd or folder,
-            env=wine_env(DISPLAY=self.xvfb.name, **environment), text=True,
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-            preexec_fn=desktop.drop_file_mode_override if unprivileged else None)
-        test.addCleanup(self._kill)
-        # A first start in a new prefix has taken 10 s before the window showed.
-        self.window = self._find_window("Particle Corvane", timeout=60)
-        self.client = self._client_area()
-
-    def _client_area(self):
-        """Where the 640 x 480 client area (wine's child of the frame) is on the
-        screen: the frame around it is wine's own."""
-        root = self.x.screen().root
-        deadline = time.monotonic() + 20
-        while time.monotonic() < deadline:
-            for child in self.window.query_tree().children:
-                geometry = child.get_geometry()
-                if (geometry.width, geometry.height) == (WIDTH, HEIGHT):
-                    origin = root.translate_coords(child, 0, 0)
-                    return origin.x, origin.y
-            time.sleep(0.05)
-        raise AssertionError("the window has no 640 x 480 client area")
-
-    def screenshot(self):
-        from PIL import Image
-        x, y = self.client
-        raw = self.x.screen().root.get_image(x, y, WIDTH, HEIGHT, 2, 0xFFFFFFFF)  # ZPixmap
-        return Image.frombytes("RGB", (WIDTH, HEIGHT), raw.data, "raw", "BGRX")
-
-    def finish(self, timeout=60):
-        """Waits for the end; returns the exit status, stdout.txt as written (with
-        its CR LF line ends) and wine's standard error."""
-        self.out, err = self.process.communicate(timeout=timeout)
-        written = None
-        if os.path.exists(self.stdout_txt):
-            with open(self.stdout_txt, "rb") as file:
-                written = file.read().decode()
-        return self.process.returncode, written, err
-
-
-def crlf(text):
-    return text.replace("\n", "\r\n")
-
-
 def green_off_on_and_escape(test, demo):
     """Presses g twice and checks the screen after each: the green stream gone
     (the others still there), then coming back from the left edge. Then Escape:
     status 0 and the lines of a start and one switch on, with Windows line ends."""
-    test.assertAllStreams(demo.wait_for_screen(desktop.streams_reached_their_areas, timeout=30))
+    test.assertAllStreams(demo.wait_for_screen(streams_reached_their_areas, timeout=30))
     demo.press("g")
-    image = demo.wait_for_screen(lambda i: not lit(region(i, 0, 100, 250, 300)), timeout=20)
-    test.assertDark(image, (0, 100, 250, 300), "green stream switched off")
+    image = demo.wait_for_screen(green_is_off, timeout=20)
+    test.assertDark(image, GREEN_OFF_AREA, "green stream switched off")
     test.assertAllStreams(image, green=False)
     demo.press("g")
-    image = demo.wait_for_screen(lambda i: len(lit(region(i, *desktop.GREEN))) >= 15, timeout=20)
+    image = demo.wait_for_screen(lambda i: len(lit(region(i, *GREEN))) >= STREAM_LIT_PIXELS,
+                                 timeout=20)
     test.assertAllStreams(image)
     demo.press("Escape")
     status, written, err = demo.finish()
@@ -138,11 +77,11 @@ def green_off_on_and_escape(test, demo):
     test.assertEqual(written, crlf(NORMAL_START + ALLOCATION_LINE))
 
 
-class WineDemoTest(desktop.DemoAssertions):
+class WineDemoTest(DemoAssertions):
     def test_window_icon_streams_and_escape_with_the_lines_beside_the_program(self):
         demo = WineDemo(self, TREE)
-        self.assertEqual(demo.window.get_wm_name(), "Particle Corvane")
-        self.assertAllStreams(demo.wait_for_screen(desktop.streams_reached_their_areas, timeout=30))
+        self.assertEqual(demo.window.get_wm_name(), TITLE)
+        self.assertAllStreams(demo.wait_for_screen(streams_reached_their_areas, timeout=30))
         self.assertLess(icon_difference(demo), ICON_DIFFERENCE, "the window icon is not icon.bmp")
         demo.press("Escape")
         status, written, err = demo.finish()
@@ -154,23 +93,42 @@ class WineDemoTest(desktop.DemoAssertions):
         green_off_on_and_escape(self, demo)
 
     def test_missing_sprite_draws_plain_squares(self):
-        # The program in one folder, started in another that has only the icon:
-        # the sprite is looked for in the working folder, the lines go beside
-        # the program.
-        program_folder = tempfile.mkdtemp(prefix="corvane_wine_")
-        work_folder = tempfile.mkdtemp(prefix="corvane_wine_cwd_")
-        for folder in (program_folder, work_folder):
-            self.addCleanup(shutil.rmtree, folder, True)
+        # The program without its sprite, started in a folder that has the
+        # sprite and the icon: the files are looked for beside the program
+        # only, and the lines go there too.
+        program_folder = scratch_folder(self)
+        work_folder = scratch_folder(self)
         for name in (PROGRAM, "SDL.dll"):
             shutil.copy(os.path.join(TREE, name), program_folder)
-        shutil.copy(os.path.join(TREE, "icon.bmp"), work_folder)
+        for name in ("particleTGA.tga", "icon.bmp"):
+            shutil.copy(os.path.join(TREE, name), work_folder)
         demo = WineDemo(self, program_folder, cwd=work_folder)
-        self.assertAllStreams(demo.wait_for_screen(desktop.streams_reached_their_areas, timeout=30))
+        self.assertAllStreams(demo.wait_for_screen(streams_reached_their_areas, timeout=30))
+        self.assertGreater(icon_difference(demo), ICON_DIFFERENCE, "the working folder's icon")
         demo.press("Escape")
         status, written, err = demo.finish()
         self.assertEqual(status, 0, err)
-        self.assertEqual(written, crlf("File does not exist.\n" + ALLOCATION_LINE * 4))
-        self.assertEqual(os.listdir(work_folder), ["icon.bmp"])
+        self.assertEqual(written, crlf(SPRITE_MISSING + ALLOCATIONS))
+        self.assertEqual(sorted(os.listdir(work_folder)), ["icon.bmp", "particleTGA.tga"])
+
+    def test_started_from_another_folder_finds_its_files_beside_it(self):
+        # As from a command prompt in another folder by the full path, or by
+        # `start`: sprite and icon come from the program's folder.
+        work_folder = scratch_folder(self)
+        demo = WineDemo(self, TREE, cwd=work_folder)
+        self.assertAllStreams(demo.wait_for_screen(streams_reached_their_areas, timeout=30))
+        self.assertLess(icon_difference(demo), ICON_DIFFERENCE, "the window icon is not icon.bmp")
+        demo.press("Escape")
+        status, written, err = demo.finish()
+        self.assertEqual(status, 0, err)
+        self.assertEqual(written, crlf(NORMAL_START))
+        self.assertEqual(os.listdir(work_folder), [])
+
+    def test_started_without_standard_handles_keeps_the_lines(self):
+        # As Explorer, a shortcut or `start` start it: no console, no pipes.
+        folder = scratch_folder(self)
+        copy_program(folder)
+        self.assertEqual(run_to_escape(self, folder, without_handles=True), crlf(NORMAL_START))
 
 
 def scratch_folder(test):
@@ -186,26 +144,8 @@ def copy_program(folder):
         shutil.copy(os.path.join(TREE, name), folder)
 
 
-def wine_prefix():
-    return os.environ.get("CORVANE_WINEPREFIX") or os.path.join(
-        os.environ.get("XDG_CACHE_HOME", os.path.expanduser("~/.cache")), "particle-corvane", "wine")
-
-
-def local_app_data():
-    """%LOCALAPPDATA% of the prefix's user, as a path on this machine."""
-    return os.path.join(wine_prefix(), "drive_c", "users", getpass.getuser(), "AppData", "Local")
-
-
 def user_output_folder():
     return os.path.join(local_app_data(), "Particle Corvane")
-
-
-def read_text(path):
-    """A file's text as written (CR LF kept); None when there is no such file."""
-    if not os.path.exists(path):
-        return None
-    with open(path, "rb") as file:
-        return file.read().decode()
 
 
 PLANTED = "a file of the user's own\r\n"
@@ -215,14 +155,14 @@ def run_to_escape(test, folder, **options):
     """Starts the program in `folder`, waits for the four streams, ends it with
     Escape; returns its stdout.txt beside it (None when there is none)."""
     demo = WineDemo(test, folder, **options)
-    test.assertAllStreams(demo.wait_for_screen(desktop.streams_reached_their_areas, timeout=30))
+    test.assertAllStreams(demo.wait_for_screen(streams_reached_their_areas, timeout=30))
     demo.press("Escape")
     status, written, err = demo.finish()
     test.assertEqual(status, 0, err)
     return written
 
 
-class OutputPlacementTest(desktop.DemoAssertions):
+class OutputPlacementTest(DemoAssertions):
     """The lines land beside the program whatever its folder is called and
     however long its path is; where that folder cannot be written, in the
     per-user folder; never in another folder."""
@@ -251,7 +191,7 @@ class OutputPlacementTest(desktop.DemoAssertions):
         # wine cannot start a program in so long a folder and starts it in its
         # Windows folder, without the sprite: only the allocations are sure.
         self.assertIsNotNone(written, "no stdout.txt beside the program")
-        self.assertTrue(written.endswith(crlf(ALLOCATION_LINE * 4)), written)
+        self.assertTrue(written.endswith(crlf(ALLOCATIONS)), written)
 
     def test_sdl_stdio_redirect_0_keeps_the_lines_on_the_console_without_icon_bmp_too(self):
         # Two things one run shows: the lines stay on the pipe the program was
@@ -261,7 +201,7 @@ class OutputPlacementTest(desktop.DemoAssertions):
         copy_program(folder)
         os.remove(os.path.join(folder, "icon.bmp"))
         demo = WineDemo(self, folder, SDL_STDIO_REDIRECT="0")
-        self.assertAllStreams(demo.wait_for_screen(desktop.streams_reached_their_areas, timeout=30))
+        self.assertAllStreams(demo.wait_for_screen(streams_reached_their_areas, timeout=30))
         self.assertGreater(icon_difference(demo), ICON_DIFFERENCE, "icon.bmp's picture without it")
         demo.press("Escape")
         status, written, err = demo.finish()
@@ -287,6 +227,48 @@ class OutputPlacementTest(desktop.DemoAssertions):
         self.addCleanup(os.chmod, folder, 0o755)
         self.assertIsNone(self.assertLinesInUserFolder(folder))
 
+    def test_second_instance_leaves_the_first_ones_lines(self):
+        # The first has switched green off and on (one more line) when the
+        # second starts in the same folder: the second writes to the per-user
+        # folder instead.
+        shutil.rmtree(user_output_folder(), True)
+        self.addCleanup(shutil.rmtree, user_output_folder(), True)
+        folder = scratch_folder(self)
+        copy_program(folder)
+        first = WineDemo(self, folder)
+        self.assertAllStreams(first.wait_for_screen(streams_reached_their_areas, timeout=30))
+        first.press("g")
+        first.wait_for_screen(green_is_off, timeout=20)
+        first.press("g")
+        first.wait_for_screen(lambda i: len(lit(region(i, *GREEN))) >= STREAM_LIT_PIXELS,
+                              timeout=20)
+        second = WineDemo(self, folder, keep_stdout_txt=True)
+        self.assertAllStreams(second.wait_for_screen(streams_reached_their_areas, timeout=30))
+        for demo in (second, first):
+            demo.press("Escape")
+            status, _, err = demo.finish()
+            self.assertEqual(status, 0, err)
+        self.assertEqual(read_text(os.path.join(folder, "stdout.txt")),
+                         crlf(NORMAL_START + ALLOCATION_LINE))
+        self.assertEqual(read_text(os.path.join(user_output_folder(), "stdout.txt")),
+                         crlf(NORMAL_START))
+
+    def test_planted_link_is_left_alone(self):
+        # A stdout.txt that is a symbolic or hard link to a file of the user's:
+        # neither it nor its target is written; the lines go to the per-user
+        # folder.
+        for kind, plant in (("symbolic", os.symlink), ("hard", os.link)):
+            with self.subTest(link=kind):
+                folder = scratch_folder(self)
+                copy_program(folder)
+                target = os.path.join(scratch_folder(self), "letter.txt")
+                with open(target, "wb") as file:
+                    file.write(PLANTED.encode())
+                plant(target, os.path.join(folder, "stdout.txt"))
+                self.assertLinesInUserFolder(folder, keep_stdout_txt=True)
+                self.assertEqual(read_text(target), PLANTED)
+                end_wine()
+
     def test_read_only_stdout_txt_sends_the_lines_to_the_per_user_folder(self):
         folder = scratch_folder(self)
         copy_program(folder)
@@ -296,20 +278,7 @@ class OutputPlacementTest(desktop.DemoAssertions):
         self.assertEqual(self.assertLinesInUserFolder(folder, keep_stdout_txt=True), PLANTED)
 
 
-def window_icons(demo):
-    """The window's _NET_WM_ICON as {(width, height): [ARGB pixels]}."""
-    atom = demo.x.intern_atom("_NET_WM_ICON")
-    prop = demo.window.get_full_property(atom, 0)  # AnyPropertyType
-    values, icons = list(prop.value) if prop else [], {}
-    while len(values) >= 2:
-        width, height = values[0], values[1]
-        icons[(width, height)] = values[2:2 + width * height]
-        values = values[2 + width * height:]
-    return icons
-
-
 def icon_bmp_pixels():
-    from PIL import Image
     with Image.open(os.path.join(TREE, "icon.bmp")) as image:
         return [(r << 16) | (g << 8) | b for r, g, b in image.convert("RGB").getdata()]
 
@@ -375,43 +344,29 @@ def start_menu_shortcut():
                         "Particle Corvane.lnk")
 
 
-def wine_wait(*command):
-    """Runs a Windows program and waits until every program of the prefix has
-    ended (the uninstaller goes on in a copy of itself); its exit status."""
-    status = subprocess.run([WINE, *command], env=wine_env(), stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL, timeout=300).returncode
-    subprocess.run([WINE, "wineserver", "-w"], env=wine_env(), timeout=300)
-    return status
+def silent_install(*options):
+    return wine_wait(INSTALLER, "/S", *options)
 
 
-def silent_install():
-    return wine_wait(INSTALLER, "/S")
+def uninstall_in_place(test):
+    """Runs the uninstaller silently in place (_?=, so that its status is its
+    own, not that of a copy it starts) from a batch file, which waits for it;
+    returns the status. Nothing else is waited for."""
+    folder = "Z:" + install_folder().replace("/", "\\")
+    command = f'"{folder}\\Uninstall.exe" /S _?={folder}'
+    batch = os.path.join(scratch_folder(test), "uninstall.bat")
+    with open(batch, "w", newline="\r\n") as file:
+        file.write(f"@{command}\nexit /b %errorlevel%\n")
+    return subprocess.run([WINE, "cmd", "/c", "Z:" + batch.replace("/", "\\")], env=wine_env(),
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                          timeout=300).returncode
 
 
-def registry_values(key):
-    """The values of a registry key as {name: data}; None when there is no key."""
-    query = subprocess.run([WINE, "reg", "query", key], env=wine_env(), capture_output=True,
-                           text=True, timeout=120)
-    if query.returncode != 0:
-        return None
-    values = {}
-    for line in query.stdout.splitlines():
-        parts = line.strip().split(None, 2)
-        if len(parts) >= 2 and parts[1].startswith("REG_"):
-            values[parts[0]] = parts[2] if len(parts) == 3 else ""
-    return values
-
-
-def prefix_files():
-    """Every file and folder of the prefix's users, the temporary folders left
-    out: the uninstaller runs from a copy of itself there, whose empty folder
-    Windows removes at the next restart (wine never restarts)."""
-    found = set()
-    users = os.path.join(wine_prefix(), "drive_c", "users")
-    for top, folders, files in os.walk(users):
-        folders[:] = [f for f in folders if f != "Temp"]
-        found.update(os.path.relpath(os.path.join(top, name), users) for name in folders + files)
-    return found
+def remove_installed():
+    """Uninstalls what a run that failed half-way left installed."""
+    uninstaller = os.path.join(install_folder(), "Uninstall.exe")
+    if os.path.exists(uninstaller):
+        wine_wait(uninstaller, "/S")
 
 
 def without_link_time(path):
@@ -428,16 +383,27 @@ def without_link_time(path):
 
 
 @unittest.skipUnless(INSTALLER, "CORVANE_WINDOWS_INSTALLER names no installer")
-class InstallerTest(desktop.DemoAssertions):
+class InstallerTest(DemoAssertions):
     def test_silent_install_run_and_uninstall_leave_nothing_behind(self):
+        # With a home of its own: wine makes menu entries and icons in the
+        # user's data folder unless told not to, and nothing may land there.
+        home = scratch_folder(self)
+        private = {"HOME": home, "XDG_DATA_HOME": os.path.join(home, "data"),
+                   "XDG_CONFIG_HOME": os.path.join(home, "config"),
+                   "CORVANE_WINEPREFIX": wine_prefix()}
+        with mock.patch.dict(os.environ, private):
+            self.run_install_and_uninstall()
+        self.assertEqual([os.path.join(top, name) for top, _, names in os.walk(home)
+                          for name in names], [])
+
+    def run_install_and_uninstall(self):
         folder = install_folder()
         uninstaller = os.path.join(folder, "Uninstall.exe")
-        if os.path.exists(uninstaller):  # left by a run that failed half-way
-            wine_wait(uninstaller, "/S")
+        remove_installed()
         before = prefix_files()
         self.assertIsNone(registry_values(UNINSTALL_KEY), "installed before the test")
         self.assertEqual(silent_install(), 0)
-        self.addCleanup(lambda: os.path.exists(uninstaller) and wine_wait(uninstaller, "/S"))
+        self.addCleanup(remove_installed)
         self.assertEqual(set(os.listdir(folder)), ZIP_FILES | {"Uninstall.exe"})
         for name in ZIP_FILES:
             self.assertEqual(without_link_time(os.path.join(TREE, name)),
@@ -446,7 +412,12 @@ class InstallerTest(desktop.DemoAssertions):
             self.assertIn("particle-corvane.exe".encode("utf-16-le"), file.read())
         windows_folder = r"C:\users" + "\\" + getpass.getuser() + \
             r"\AppData\Local\Programs\Particle Corvane"
-        self.assertEqual(registry_values(UNINSTALL_KEY), {
+        values = registry_values(UNINSTALL_KEY)
+        # In KiB, as Windows lists it; each file rounds on its own.
+        size = sum(os.path.getsize(os.path.join(folder, name)) for name in os.listdir(folder))
+        self.assertLessEqual(abs(int(values.pop("EstimatedSize"), 16) - size // 1024),
+                             len(os.listdir(folder)))
+        self.assertEqual(values, {
             "DisplayName": "Particle Corvane", "DisplayVersion": version(),
             "Publisher": "The Particle Corvane developers",
             "DisplayIcon": windows_folder + r"\particle-corvane.exe,0",
@@ -454,6 +425,10 @@ class InstallerTest(desktop.DemoAssertions):
             "UninstallString": f'"{windows_folder}\\Uninstall.exe"',
             "QuietUninstallString": f'"{windows_folder}\\Uninstall.exe" /S',
             "NoModify": "0x1", "NoRepair": "0x1"})
+        for program in (INSTALLER, uninstaller):
+            strings = version_strings(program)
+            for key in ("ProductName", "ProductVersion", "FileVersion"):
+                self.assertIn(strings.get(key), ("Particle Corvane", version()), (program, key))
 
         demo = WineDemo(self, folder)
         green_off_on_and_escape(self, demo)
@@ -463,35 +438,43 @@ class InstallerTest(desktop.DemoAssertions):
         self.assertEqual(sorted(prefix_files() - before), [])
         self.assertIsNone(registry_values(UNINSTALL_KEY))
 
+    def test_install_and_uninstall_change_nothing_while_the_program_runs(self):
+        remove_installed()
+        self.assertEqual(silent_install(), 0)
+        self.addCleanup(remove_installed)
+        folder = install_folder()
+        installed = {name: os.stat(os.path.join(folder, name)).st_mtime_ns
+                     for name in os.listdir(folder)}
+        demo = WineDemo(self, folder)
+        self.assertAllStreams(demo.wait_for_screen(streams_reached_their_areas, timeout=30))
+        time.sleep(1.5)  # a file written anew would have another time
+        self.assertNotEqual(subprocess.run([WINE, INSTALLER, "/S"], env=wine_env(),
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                           timeout=300).returncode, 0)
+        self.assertNotEqual(uninstall_in_place(self), 0)
+        self.assertEqual({name: os.stat(os.path.join(folder, name)).st_mtime_ns for name in
+                          os.listdir(folder) if name not in ("stdout.txt", "stderr.txt")},
+                         installed)
+        self.assertIsNotNone(registry_values(UNINSTALL_KEY))
+        self.assertTrue(os.path.exists(start_menu_shortcut()))
+        demo.press("Escape")
+        status, written, err = demo.finish()
+        self.assertEqual(status, 0, err)
+        self.assertEqual(written, crlf(NORMAL_START))
+        self.assertEqual(wine_wait(os.path.join(folder, "Uninstall.exe"), "/S"), 0)
+        self.assertFalse(os.path.exists(folder))
 
-def run_on_console(folder, *arguments, **env):
-    """Runs the program from a command prompt on a terminal, as a person would
-    type it; returns its exit status and what the console showed, as text.
-    wine draws the console with escape sequences, moving the cursor over spaces
-    instead of writing them."""
-    command = ["cmd", "/c", "Z:" + os.path.join(folder, PROGRAM).replace("/", "\\"), *arguments]
-    status_file = os.path.join(folder, "status")
-    script = f'"{WINE}" "$@"; echo $? >"{status_file}"'
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.execvpe("sh", ["sh", "-c", script, "sh", *command], wine_env(**env))
-    shown = b""
-    while True:
-        try:
-            chunk = os.read(fd, 4096)
-        except OSError:  # the terminal's other end has closed
-            break
-        if not chunk:
-            break
-        shown += chunk
-    os.waitpid(pid, 0)
-    os.close(fd)
-    with open(status_file) as file:
-        status = int(file.read())
-    os.remove(status_file)
-    text = re.sub(rb"\x1b\[(\d*)C", lambda m: b" " * int(m.group(1) or 1), shown)
-    text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]|\r", b"", text)
-    return status, text.decode(errors="replace")
+    def test_reinstall_goes_where_the_first_install_went(self):
+        remove_installed()
+        # No space: /D= comes last and unquoted, and wine quotes an argument with one.
+        elsewhere = os.path.join(scratch_folder(self), "corvane-elsewhere")
+        windows_path = "Z:" + elsewhere.replace("/", "\\")
+        self.assertEqual(silent_install("/D=" + windows_path), 0)
+        self.addCleanup(wine_wait, os.path.join(elsewhere, "Uninstall.exe"), "/S")
+        os.remove(os.path.join(elsewhere, "README.txt"))
+        self.assertEqual(silent_install(), 0)
+        self.assertTrue(os.path.exists(os.path.join(elsewhere, "README.txt")))
+        self.assertFalse(os.path.exists(install_folder()))
 
 
 class CommandLineTest(unittest.TestCase):
@@ -502,7 +485,7 @@ class CommandLineTest(unittest.TestCase):
         self.addCleanup(end_wine)
         # A command prompt has a desktop around it; without any display the
         # wine of Debian 13 starts no program of the windowed kind at all.
-        xvfb = desktop.Xvfb("1024x768x24")
+        xvfb = Xvfb("1024x768x24")
         self.addCleanup(xvfb.stop)
         folder = scratch_folder(self)
         copy_program(folder)
@@ -511,7 +494,8 @@ class CommandLineTest(unittest.TestCase):
             file.write(PLANTED.encode())
         # An answer on standard output and a refusal on standard error; the
         # arguments' other cases are the Linux build's tests.
-        cases = [(["--help"], 0, "Usage: particle-corvane [--help | --version]"),
+        cases = [(["--help"], 0, "Progress and error lines go to stdout.txt beside the program"),
+                 (["/?"], 0, "Files, read from the program's folder:"),
                  (["--bogus"], 2, "particle-corvane: unknown argument '--bogus' (try --help)")]
         for arguments, status, line in cases:
             with self.subTest(arguments=arguments):
@@ -523,25 +507,36 @@ class CommandLineTest(unittest.TestCase):
 
 
 class MessageBoxTest(unittest.TestCase):
-    def test_without_a_console_the_answer_comes_in_a_message_box(self):
-        # Started with no console and no file or pipe to write to, as from a
-        # shortcut: a window of the program's name shows the answer, and
-        # Return closes it with the answer's exit status.
-        self.addCleanup(end_wine)
-        xvfb = desktop.Xvfb("1024x768x24")
-        self.addCleanup(xvfb.stop)
-        x = display.Display(xvfb.name)
-        self.addCleanup(x.close)
-        process = subprocess.Popen([WINE, os.path.join(TREE, PROGRAM), "--version"],
-                                   env=wine_env(DISPLAY=xvfb.name), stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: process.poll() is None and process.kill())
-        demo = desktop.Demo.__new__(desktop.Demo)  # only its window search and keys
-        demo.x, demo.process, demo.event_time = x, process, 0
-        demo.window = demo._find_window("Particle Corvane", timeout=60)
-        self.assertIsNone(process.poll(), "the program ended with its window open")
-        demo.press("Return")
-        self.assertEqual(process.wait(timeout=60), 0)
+    def test_without_a_console_the_answer_or_the_failure_comes_in_a_message_box(self):
+        # Started with no console and no file or pipe to write to: with
+        # handles to nothing, or with no handles at all as from a shortcut. A
+        # window of the program's name (the message box: there is no demo
+        # window) shows the answer or why the demo cannot start, and Return
+        # closes it with the exit status; a failed start leaves its line in
+        # stdout.txt too.
+        folder = scratch_folder(self)
+        copy_program(folder)
+        cases = [(["--version"], False, {}, 0), (["/?"], True, {}, 0),
+                 ([], True, {"SDL_VIDEODRIVER": "bogus"}, 1)]
+        for arguments, without_handles, environment, status in cases:
+            with self.subTest(arguments=arguments, without_handles=without_handles, **environment):
+                self.addCleanup(end_wine)
+                xvfb = Xvfb("1024x768x24")
+                self.addCleanup(xvfb.stop)
+                x = display.Display(xvfb.name)
+                self.addCleanup(x.close)
+                process = subprocess.Popen(
+                    launch(os.path.join(folder, PROGRAM), without_handles) + arguments,
+                    env=wine_env(DISPLAY=xvfb.name, **environment), stdin=subprocess.DEVNULL,
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                box = XProgram(self, x, process, TITLE, timeout=60)
+                self.assertIsNone(process.poll(), "the program ended with its window open")
+                box.press("Return")
+                self.assertEqual(process.wait(timeout=60), status)
+                if status == 1:
+                    self.assertIn("Could not open the 640 x 480 OpenGL window",
+                                  read_text(os.path.join(folder, "stdout.txt")))
+                end_wine()
 
 
 def version():
@@ -602,18 +597,6 @@ class ResourcesTest(unittest.TestCase):
         self.assertNotIn("dpiAware", manifest)
 
 
-def unpack(zip_path):
-    """The zip's contents in a temporary folder; its one top folder."""
-    folder = tempfile.mkdtemp(prefix="corvane_zip_")
-    atexit.register(shutil.rmtree, folder, True)
-    with zipfile.ZipFile(zip_path) as archive:
-        archive.extractall(folder)
-    entries = os.listdir(folder)
-    if len(entries) != 1:
-        sys.exit(f"{zip_path} holds {entries}, not one folder")
-    return os.path.join(folder, entries[0])
-
-
 def repeated_runs(count):
     """The g case `count` times in a row; prints and returns how many passed."""
     passed = 0
@@ -630,18 +613,8 @@ def repeated_runs(count):
     return passed == count
 
 
-def prepare_prefix():
-    """Makes the wine prefix before the first run, so that no window search
-    waits for it; a prefix made before is taken as it is."""
-    if os.path.exists(os.path.join(wine_prefix(), "system.reg")):
-        return
-    subprocess.run([WINE, "wineboot"], env=wine_env(), stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, timeout=300)
-    end_wine()
-
-
 if __name__ == "__main__" and sys.argv[1:] == ["--list"]:
-    desktop.list_cases(sys.modules[__name__])
+    list_cases(sys.modules[__name__])
 elif __name__ == "__main__":
     arguments = sys.argv[1:]
     runs, installed = None, False

@@ -2,13 +2,14 @@
 # The browser step of ./test.sh: installs what the browser build needs, builds
 # it in build-web/, runs its CTest tests (the particle module's unit tests under
 # node, the installed page in headless Chromium and in firefox-esr with a window
-# on a private Xvfb), compares what the desktop and the browser build draw in
-# frame 100 of the demo's emitters, and runs ./run.sh --web as a user would
-# (tests/web/run_web_test.sh). Prints how long each part took; exits non-zero
-# when anything fails.
+# on a private Xvfb, tests/web/browser_test.mjs), compares what the desktop and
+# the browser build draw in frame 100 of the demo's emitters, and runs
+# ./run.sh --web as a user would (tests/web/run_web_test.sh). Prints how long
+# each part took; exits non-zero when anything fails.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 source tools/common.sh
+source tests/support/steps.sh
 
 started=$(now)
 ensure_packages "${TEST_PACKAGES[@]}" && ensure_web_tools || exit 1
@@ -22,19 +23,7 @@ built=$(elapsed "$mark")
 mark=$(now)
 status=0
 ctest --preset web -j"$(nproc)" || status=1
-
-# The same frames on both builds: the desktop's frame dump comes from build/.
-if build_desktop_frame_dump &&
-   build/tests/frame_dump >build/frame100.txt &&
-   node build-web/tests/frame_dump.js >build-web/frame100.txt &&
-   diff build/frame100.txt build-web/frame100.txt >build-web/frame_diff.txt; then
-  echo "Frame 100: the desktop and the browser build draw the same" \
-       "$(grep -c particle build-web/frame100.txt) particles, colours and positions alike."
-else
-  echo "Frame 100: the desktop and the browser build differ (build-web/frame_diff.txt)."
-  status=1
-fi
-
+compare_frame_dumps browser build-web 100 node build-web/tests/frame_dump.js || status=1
 # After the rest: it builds and installs in build-web/ itself.
 tests/web/run_web_test.sh || status=1
 tested=$(elapsed "$mark")

@@ -5,7 +5,8 @@ its window on the compositor itself. Each case starts a weston of its own, with
 a private runtime folder and socket, and judges the program as the X11 tests do:
 by what it prints, how it exits and what the compositor shows.
 
-Run by CTest with the program's path and the data folder as arguments:
+Run by CTest with the program's path and the data folder as arguments, and
+tests/support on PYTHONPATH (the harness, corvane_harness):
     wayland_test.py PROGRAM DATA_DIR [unittest options]
 Exits with status 77 (CTest: skipped) when the SDL 2 underneath is older than
 2.30: its Wayland driver crashes on a compositor without a seat.
@@ -13,6 +14,7 @@ Exits with status 77 (CTest: skipped) when the SDL 2 underneath is older than
 import ctypes
 import glob
 import os
+import resource
 import shutil
 import signal
 import subprocess
@@ -22,13 +24,16 @@ import time
 import unittest
 
 from PIL import Image
-from Xlib import X, display
+from Xlib import display
 
-import e2e_test
-from e2e_test import (ALLOCATION_LINE, HEIGHT, NORMAL_START, WIDTH, DemoAssertions, Xvfb,
-                      end_server, list_cases, streams_reached_their_areas, wait_for_screen, work_folder)
+from corvane_harness import demo as harness
+from corvane_harness.assertions import DemoAssertions
+from corvane_harness.cases import list_cases
+from corvane_harness.demo import work_folder
+from corvane_harness.expectations import ALLOCATION_LINE, HEIGHT, NORMAL_START, TITLE, WIDTH
+from corvane_harness.screen import grab, streams_reached_their_areas, wait_for_screen
+from corvane_harness.servers import Xvfb, end_server
 
-PROGRAM = None
 SKIPPED = 77
 OLDEST_WORKING_SDL2 = (2, 30, 0)
 
@@ -119,12 +124,20 @@ class WaylandDemo:
     """The program on a compositor, in a folder of its own with the data files;
     `screenshot` takes the compositor's picture."""
 
-    def __init__(self, test, weston, screenshot):
+    def __init__(self, test, weston, screenshot, environment=None, descriptors=None):
+        """`environment(env, weston)` may change the client environment in place;
+        `descriptors` limits how many the program may open (soft and hard)."""
         self.weston = weston
         self.screenshot = screenshot
         workdir = work_folder(test, ("particleTGA.tga", "icon.bmp"))
+        env = weston.client_environment()
+        if environment:
+            environment(env, weston)
+        limit = None
+        if descriptors:
+            limit = lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (descriptors, descriptors))
         self.process = subprocess.Popen(
-            [PROGRAM], cwd=workdir, env=weston.client_environment(), text=True,
+            [harness.program], cwd=workdir, env=env, text=True, preexec_fn=limit,
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         test.addCleanup(self._kill)
 
@@ -177,6 +190,43 @@ class WaylandTest(DemoAssertions):
         self.assertClean(status, err)
         self.assertEqual(out, NORMAL_START)
 
+    def test_starts_where_the_decorations_cannot_start_gtk(self):
+        # weston draws no decorations for its clients, so SDL 2 has libdecor's
+        # GTK plugin draw them, and each environment below keeps GTK from
+        # starting. Video started twice then started GTK twice, and the second
+        # time crashed or hung for good (SIGTERM did not end it). The demo has
+        # to come up, without decorations, and end as usual.
+        def gdk_on_x11(env, weston):
+            env["GDK_BACKEND"] = "x11"
+
+        def socket_by_path_without_runtime_folder(env, weston):
+            env["WAYLAND_DISPLAY"] = os.path.join(env.pop("XDG_RUNTIME_DIR"), weston.SOCKET)
+
+        cases = [("GDK_BACKEND=x11", gdk_on_x11, None),
+                 ("WAYLAND_DISPLAY a path, no XDG_RUNTIME_DIR",
+                  socket_by_path_without_runtime_folder, None),
+                 ("ulimit -n 12", None, 12)]
+        for name, environment, descriptors in cases:
+            with self.subTest(name):
+                weston = Weston(self, "headless-backend.so")
+                demo = WaylandDemo(self, weston, weston.screenshot, environment, descriptors)
+                self.assertPicture(demo.wait_for_streams())
+                demo.process.send_signal(signal.SIGTERM)
+                status, out, err = demo.finish()
+                self.assertClean(status, err)
+                self.assertEqual(out, NORMAL_START)
+
+    def test_too_few_descriptors_for_a_window_is_said_and_ends_with_status_1(self):
+        # Mesa's Wayland code crashes when it runs out of descriptors; the
+        # program says what is missing instead.
+        weston = Weston(self, "headless-backend.so")
+        demo = WaylandDemo(self, weston, weston.screenshot, descriptors=8)
+        status, out, err = demo.finish()
+        self.assertEqual(status, 1, err)
+        self.assertRegex(out, r"^Could not open the 640 x 480 OpenGL window: too few file "
+                         r"descriptors free for a Wayland window: \d+ of the \d+ it needs "
+                         r"\(ulimit -n\)\n$")
+
     def test_keys_through_the_compositor_switch_green_and_escape_quits(self):
         # weston's X11 backend takes the keys that reach its window on a private
         # Xvfb and hands them to the focused Wayland client. The window sits at
@@ -187,8 +237,7 @@ class WaylandTest(DemoAssertions):
         self.addCleanup(x.close)
 
         def screenshot():
-            raw = x.screen().root.get_image(0, 0, WIDTH, HEIGHT, X.ZPixmap, 0xFFFFFFFF)
-            return Image.frombytes("RGB", (WIDTH, HEIGHT), raw.data, "raw", "BGRX")
+            return grab(x)
 
         def press(*keys):
             # No --window: a key sent to a window by name bypasses the server's
@@ -202,7 +251,7 @@ class WaylandTest(DemoAssertions):
         self.assertPicture(demo.wait_for_streams())
         # A program that went to the X server instead would look the same from here.
         titles = [window.get_wm_name() for window in x.screen().root.query_tree().children]
-        self.assertNotIn("Particle Corvane", titles, "the program opened an X window")
+        self.assertNotIn(TITLE, titles, "the program opened an X window")
         self.assertGreenSwitchesOffAndOn(demo)
         press("Escape")
         status, out, err = demo.finish()
@@ -211,9 +260,7 @@ class WaylandTest(DemoAssertions):
 
 
 def main():
-    global PROGRAM
-    PROGRAM = os.path.abspath(sys.argv[1])
-    e2e_test.DATA_DIR = os.path.abspath(sys.argv[2])  # work_folder copies from there
+    harness.configure(sys.argv[1], sys.argv[2])
     version = sdl2_version()
     if version < OLDEST_WORKING_SDL2:
         print(f"skipped: SDL {'.'.join(map(str, version))} is older than 2.30; its Wayland "

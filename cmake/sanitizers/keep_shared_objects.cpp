@@ -2,7 +2,7 @@
 // shared object loaded until exit, so that the leak report at exit can still
 // name the module of an allocation made by a library that the driver loads and
 // unloads again (it would read "<unknown module>" otherwise, and no suppression
-// in tools/lsan.supp could match it).
+// in lsan.supp could match it).
 extern "C" int dlclose(void*) {
   return 0;
 }

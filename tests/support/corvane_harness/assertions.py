@@ -1,0 +1,74 @@
+"""Checks of a finished run and of a picture, shared by the test classes of the
+desktop, Wayland and Windows tests."""
+import time
+import unittest
+
+from .expectations import (DARK, DARK_AT_MOST, GREEN_BEYOND_EDGE_AREA, GREEN_EDGE_AREA,
+                           GREEN_EDGE_LIT_PIXELS, GREEN_OFF_AREA, STREAM_LIT_PIXELS, looks,
+                           streams)
+from .screen import lit, mean, region, streams_reached_their_areas
+
+
+def green_is_off(image):
+    return not lit(region(image, *GREEN_OFF_AREA))
+
+
+def green_left_the_edge(image):
+    return len(lit(region(image, *GREEN_EDGE_AREA))) >= GREEN_EDGE_LIT_PIXELS
+
+
+class DemoAssertions(unittest.TestCase):
+    def assertClean(self, status, err):
+        self.assertEqual(status, 0, err)
+        for marker in ("AddressSanitizer", "LeakSanitizer", "runtime error"):
+            self.assertNotIn(marker, err)
+
+    def assertStream(self, image, area, colour_rule, what):
+        pixels = lit(region(image, *area))
+        self.assertGreaterEqual(len(pixels), STREAM_LIT_PIXELS,
+                                f"{what}: too few lit pixels in {area}")
+        colour = mean(pixels)
+        self.assertTrue(looks(colour, colour_rule), f"{what}: mean colour {colour} in {area}")
+
+    def assertDark(self, image, area, what):
+        brightest = max(max(p) for p in region(image, *area))
+        self.assertLessEqual(brightest, DARK_AT_MOST, f"{what}: light in {area}")
+
+    def assertAllStreams(self, image, green=True):
+        for area, colour_rule, what in streams(green):
+            self.assertStream(image, area, colour_rule, what)
+        for area in DARK:
+            self.assertDark(image, area, "background")
+
+    def assertQuitsCleanly(self, demo, expected_output, keys=("Escape",)):
+        """Sends the keys that end the demo and checks how the run ended
+        (`expected_output` None: standard output was not captured)."""
+        demo.press(*keys)
+        status, out, err = demo.finish()
+        self.assertClean(status, err)
+        if expected_output is not None:
+            self.assertEqual(out, expected_output)
+
+    def assertShowsStreamsThenQuits(self, demo, expected_output):
+        self.assertAllStreams(demo.wait_for_screen(streams_reached_their_areas))
+        self.assertQuitsCleanly(demo, expected_output)
+
+    def assertGreenSwitchesOffAndOn(self, demo):
+        """Presses `g` twice on a demo whose streams are all out (`demo` has
+        `press(key)` and `wait_for_screen(shows)`): green goes, then comes back
+        from its edge as a fresh stream."""
+        demo.press("g")
+        # How soon the press shows depends on the frame rate, which a loaded
+        # machine lowers: the screen is watched until it does, or a time-out.
+        image = demo.wait_for_screen(green_is_off)
+        self.assertDark(image, GREEN_OFF_AREA, "green stream switched off")
+        self.assertAllStreams(image, green=False)
+
+        demo.press("g")
+        # The first frames of the new stream: it has only just left the left edge.
+        image = demo.wait_for_screen(green_left_the_edge)
+        near = lit(region(image, *GREEN_EDGE_AREA))
+        self.assertGreaterEqual(len(near), GREEN_EDGE_LIT_PIXELS, "green stream did not come back")
+        self.assertDark(image, GREEN_BEYOND_EDGE_AREA, "green stream after a few frames")
+        time.sleep(1.5)
+        self.assertAllStreams(demo.wait_for_screen(streams_reached_their_areas))
