@@ -319,10 +319,27 @@ var LibraryGLBatch = {
         /^glu?(Push|Pop|Load|Mult|Rotate|Scale|Ortho|Frustum|Perspective|LookAt)/.test(name) ?
         'beforeChange(true)' : 'beforeChange(false)';
   }
+  // The batch's versions call the emulation's through its emscripten_gl* names.
+  // Newer Emscripten makes each of those an alias of the gl* name (and some gl*
+  // names aliases of others, glTranslatef of glTranslated), which would lead
+  // back to the batch's own version: the emulation's function is put under the
+  // emscripten_gl* name instead.
+  function keepOriginal(name) {
+    var original = 'emscripten_' + name;
+    if (typeof library[original] != 'string') return;
+    var target = name;
+    while (typeof library[target] == 'string') target = library[target];
+    library[original] = library[target];
+    if (library[target + '__deps']) library[original + '__deps'] = library[target + '__deps'];
+  }
+  Object.keys(LibraryGLBatch).forEach(function(name) {
+    if (/^gl[A-Z]/.test(name) && name.indexOf('__') < 0) keepOriginal(name);
+  });
   // The emulation puts its own versions of these in place when it starts, so
   // they are wrapped then, after it.
   var replaced = {};
-  var starts = library.$GLEmulation.init.toString() + library.$GLImmediate.setupFuncs.toString();
+  var starts = [library.$GLEmulation.init, library.$GLImmediate.setupFuncs,
+                library.$GLImmediate.setupHooks].join('');
   starts.replace(/_(gl\w+) = _emscripten_gl\w+ =/g, function(text, name) {
     replaced[name] = true;
   });
@@ -341,18 +358,24 @@ var LibraryGLBatch = {
                    '_' + name + '.batched = true; }';
       return;
     }
+    keepOriginal(name);
     LibraryGLBatch[name] = eval('(function(' + args + ') { GLBatch.' + before(name) + '; ' +
                                 'return _' + original + '(' + args + '); })');
     LibraryGLBatch[name + '__deps'] = ['$GLBatch', original];
-    if (library[name + '__sig']) LibraryGLBatch[name + '__sig'] = library[name + '__sig'];
   });
   // After each of the two starts, whichever comes last.
   library.$GLEmulation__postset += wrapLater;
   library.$GLImmediate__postset += wrapLater;
   // The end of each turn of the main loop: nothing kept may wait for the next.
+  // Newer Emscripten keeps a list of such calls, and reads Module.postMainLoop
+  // into it once, perhaps before this runs.
   LibraryGLBatch.$GLBatch__postset +=
-      'Module["postMainLoop"] = (function(next) { return function() { GLBatch.settle(); ' +
-      'if (next) next(); }; })(Module["postMainLoop"]);';
+      'if (typeof MainLoop == "object" && MainLoop.postMainLoop) {' +
+      '  MainLoop.postMainLoop.push(function() { GLBatch.settle(); });' +
+      '} else {' +
+      '  Module["postMainLoop"] = (function(next) { return function() { GLBatch.settle(); ' +
+      '    if (next) next(); }; })(Module["postMainLoop"]);' +
+      '}';
 })();
 #endif
 

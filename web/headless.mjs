@@ -103,10 +103,15 @@ export async function launchBrowser(name) {
   try {
     const browser = await puppeteer.launch({
       browser: 'firefox', executablePath: FIREFOX, headless: false, userDataDir: profile,
-      // No traffic of the browser's own.
-      extraPrefsFirefox: {'network.captive-portal-service.enabled': false,
-                          'app.update.enabled': false, 'browser.safebrowsing.malware.enabled': false,
-                          'browser.safebrowsing.phishing.enabled': false},
+      extraPrefsFirefox: {
+        // No traffic of the browser's own.
+        'network.captive-portal-service.enabled': false, 'app.update.enabled': false,
+        'browser.safebrowsing.malware.enabled': false,
+        'browser.safebrowsing.phishing.enabled': false,
+        // A page opened from disk may read no other file, as in the browser a
+        // visitor has (puppeteer's profile lets it read them all).
+        'security.fileuri.strict_origin_policy': true,
+      },
     });
     return {browser, close: async () => {
       try {

@@ -1,15 +1,18 @@
-// The browser build in headless Chromium, installed with `cmake --install` and
-// served as any static site would be: the installed files, what the page
-// prints, the four streams in their colours and places, `g` off and on, Escape
-// ending the loop, the browser's own keys, the runs without the sprite, without
-// WebGL and with a damaged data file or a part of another version, the page
-// opened from disk or over a slow connection, in a frame of another page, on a
-// phone and under a strict Content-Security-Policy, an upgrade on a server with
-// a deployer's headers, the screenshot script's refusals, and a console free of
-// errors.
-// No frame rate is asserted: the test waits for a number of frames drawn,
-// counted, never for a time.
-//   node tests/web/browser_test.mjs BUILD_WEB_DIR    (cmake from PATH)
+// The browser build, installed with `cmake --install` and served as any static
+// site would be: the installed files, and in each browser of BROWSERS what the
+// page prints, the four streams in their colours and places, `g` off and on,
+// Escape ending the loop, the browser's own keys, the run without the sprite,
+// the frame drawn in one WebGL draw, pixel for pixel as in one draw per
+// particle, the damaged data file and the page opened from disk; in Chromium
+// alone, what needs its own flags or its DevTools protocol: the run without
+// WebGL, a part of another version, the page over a slow connection, in a
+// frame of another page, on a phone and under a strict Content-Security-Policy,
+// an upgrade on a server with a deployer's headers, and the screenshot script
+// of `./run.sh --web`, which drives Chromium. Every page's console must stay
+// free of errors. No frame rate is asserted: the test waits for a number of
+// frames drawn, counted, never for a time.
+//   node tests/web/browser_test.mjs BUILD_WEB_DIR    (cmake from PATH; DISPLAY
+//                                                     for firefox-esr's window)
 import assert from 'node:assert/strict';
 import {execFileSync, spawn} from 'node:child_process';
 import fs from 'node:fs';
@@ -18,10 +21,13 @@ import path from 'node:path';
 import {fileURLToPath, pathToFileURL} from 'node:url';
 import {after, before, describe, it} from 'node:test';
 
-import {countAnimationFrames, launchChromium, serve} from '../../web/headless.mjs';
+import {countAnimationFrames, launchBrowser, launchChromium, serve} from '../../web/headless.mjs';
 import {decodePng} from './png.mjs';
 
 const buildFolder = path.resolve(process.argv[2] || 'build-web');
+// Debian's two browsers: chromium headless, firefox-esr with a window on
+// DISPLAY (headless it has no WebGL here).
+const BROWSERS = ['chromium', 'firefox'];
 const STAGE_PAGE = fileURLToPath(new URL('../../web/stage_page.py', import.meta.url));
 const PAGE_HTML = fileURLToPath(new URL('../../web/index.html', import.meta.url));
 const PAGE_SCRIPT = fileURLToPath(new URL('../../web/page.js', import.meta.url));
@@ -182,8 +188,8 @@ function countCanvasClears(page) {
 // Opens the page (the installed one unless `site` gives another address) in a
 // new tab, in a window of the size `viewport` says if given. Console errors,
 // uncaught exceptions and warnings are collected for the caller to check.
-async function openDemo(chromium, query = '', site = null, {viewport} = {}) {
-  const page = await chromium.browser.newPage();
+async function openDemo(browser, query = '', site = null, {viewport} = {}) {
+  const page = await browser.browser.newPage();
   if (viewport) await page.setViewport(viewport);
   const problems = [], warnings = [];
   page.on('console', message => {
@@ -210,8 +216,11 @@ function demoIn(page, frame, problems, warnings) {
     // The frames the demo has drawn, as the page counts them.
     frames: () => frame.evaluate(() => window.Module?.framesDrawn),
     async waitForFrames(count) {
+      // The first frame may come a little after the page says that it runs.
+      await frame.waitForFunction(() => typeof window.Module?.framesDrawn === 'number',
+                                  {timeout: 60000})
+          .catch(() => assert.fail('the page counts no frames drawn'));
       const drawn = await demo.frames();
-      assert.equal(typeof drawn, 'number', 'the page counts no frames drawn');
       await frame.waitForFunction(n => Module.framesDrawn >= n, {timeout: 120000}, drawn + count);
     },
     waitForStatus: (prefix, timeout = 60000) => frame.waitForFunction(
@@ -231,17 +240,18 @@ function demoIn(page, frame, problems, warnings) {
   return demo;
 }
 
-describe('the demo in the browser', () => {
-  let chromium;
+for (const name of BROWSERS) describe(`the demo in ${name}`, () => {
+  let browser;
   before(async () => {
-    chromium = await launchChromium();
+    browser = await launchBrowser(name);
   });
   after(async () => {
-    await chromium?.close();
+    await browser?.close();
   });
 
   it('runs as on the desktop: output, streams, g off and on, Escape', async t => {
-    const demo = await openDemo(chromium);
+    t.diagnostic(`browser: ${await browser.browser.version()}`);
+    const demo = await openDemo(browser);
     await demo.waitForStatus('Running');
 
     await t.test('counts the frames it draws, one per clear of the canvas', async () => {
@@ -291,9 +301,15 @@ describe('the demo in the browser', () => {
       assert.equal(await demo.page.evaluate(() => document.activeElement.id), 'green-key');
     });
 
-    await t.test('shows its version; adds no unload listener, and nothing deprecated', async () => {
+    await t.test('shows its version', async () => {
       assert.equal(await demo.page.$eval('#version', e => e.textContent),
                    `Particle Corvane ${VERSION} (build ${buildOf(folder)})`);
+    });
+
+    // The page's listeners and the browser's issues come through Chromium's
+    // DevTools protocol.
+    await t.test('adds no unload listener, and nothing deprecated',
+                 {skip: name !== 'chromium' && 'Chromium only'}, async () => {
       const cdp = await demo.page.createCDPSession();
       const {result} = await cdp.send('Runtime.evaluate', {expression: 'window'});
       const {listeners} = await cdp.send('DOMDebugger.getEventListeners', {objectId: result.objectId});
@@ -334,7 +350,7 @@ describe('the demo in the browser', () => {
   });
 
   it('draws plain squares without the sprite; other names in ?without= are ignored', async () => {
-    const demo = await openDemo(chromium, '?without=particleTGA.tga,dev/null,../icon.bmp');
+    const demo = await openDemo(browser, '?without=particleTGA.tga,dev/null,../icon.bmp');
     await demo.waitForStatus('Running');
     for (const name of ['dev/null', '../icon.bmp']) {
       assert.ok(demo.warnings.some(text => text.includes(`?without=${name}`)),
@@ -393,20 +409,20 @@ function watchDraws(page, keep) {
   }, keep, WIDTH, HEIGHT);
 }
 
-describe('drawing in few WebGL draws', () => {
+for (const name of BROWSERS) describe(`drawing in few WebGL draws in ${name}`, () => {
   const FRAME = 150;  // the streams have filled, green among them
-  let chromium;
+  let browser;
   before(async () => {
-    chromium = await launchChromium();
+    browser = await launchBrowser(name);
   });
   after(async () => {
-    await chromium?.close();
+    await browser?.close();
   });
 
   // Frame FRAME of the page at `query`: its pixels and the draws of the frames
   // after the streams filled.
   async function frameOf(query) {
-    const page = await chromium.browser.newPage();
+    const page = await browser.browser.newPage();
     const problems = [];
     page.on('pageerror', error => problems.push(error.message));
     page.on('console', message => {
@@ -466,6 +482,27 @@ describe('the demo in a browser without WebGL', () => {
   });
 });
 
+for (const name of BROWSERS) describe(`opening the page in ${name}`, () => {
+  let browser;
+  before(async () => {
+    browser = await launchBrowser(name);
+  });
+  after(async () => {
+    await browser?.close();
+  });
+
+  it('opened from disk, says that it must be served over http, and how', async () => {
+    const demo = await openDemo(browser, '', pathToFileURL(path.join(folder, 'index.html')).href);
+    await demo.waitForStatus('The demo stopped on an error: ', 15000);
+    const status = await demo.status();
+    assert.match(status, /must be served over http/);
+    assert.match(status, /\.\/run\.sh --web/);
+    assert.match(status, /any static file server/);
+    await demo.page.close();
+  });
+});
+
+// Chromium alone: the connection is slowed through its DevTools protocol.
 describe('loading the page', () => {
   let chromium;
   before(async () => {
@@ -473,16 +510,6 @@ describe('loading the page', () => {
   });
   after(async () => {
     await chromium?.close();
-  });
-
-  it('opened from disk, says that it must be served over http, and how', async () => {
-    const demo = await openDemo(chromium, '', pathToFileURL(path.join(folder, 'index.html')).href);
-    await demo.waitForStatus('The demo stopped on an error: ', 15000);
-    const status = await demo.status();
-    assert.match(status, /must be served over http/);
-    assert.match(status, /\.\/run\.sh --web/);
-    assert.match(status, /any static file server/);
-    await demo.page.close();
   });
 
   // 20 kB/s: the page's parts take many seconds. Watched only until the
@@ -579,7 +606,7 @@ describe('the page with damaged, missing or mixed files', () => {
     {site: 'no-script', damage: site => fs.rmSync(partOf(site, 'js')),
      reason: /^particle-corvane\.[0-9a-f]{16}\.js could not be loaded/},
   ];
-  let root, sites, chromium;
+  let root, sites;
   before(async () => {
     root = fs.mkdtempSync(path.join(os.tmpdir(), 'corvane-web-damaged-'));
     stageOtherVersion(path.join(root, OTHER), '0.0.1');
@@ -593,26 +620,35 @@ describe('the page with damaged, missing or mixed files', () => {
                      '<canvas id="canvas"></canvas><textarea id="output"></textarea>' +
                      '<p id="status" data-state="loading">Downloading data... (335/335)</p>');
     sites = await serve(root);
-    chromium = await launchChromium();
   });
   after(async () => {
-    await chromium?.close();
     await sites?.stop();
     if (root) fs.rmSync(root, {recursive: true, force: true});
   });
 
-  for (const {site, reason} of CASES) {
-    it(`says so within seconds: ${site}`, async () => {
-      const demo = await openDemo(chromium, '', `${sites.url}${site}/`);
-      await demo.waitForStatus('The demo stopped on an error: ', 15000);
-      const status = await demo.status();
-      assert.match(status.replace('The demo stopped on an error: ', ''), reason);
-      assert.equal(await demo.output(), '', 'the program\'s output box');
-      await demo.page.close();
+  for (const name of BROWSERS) describe(`in ${name}`, () => {
+    let browser;
+    before(async () => {
+      browser = await launchBrowser(name);
     });
-  }
+    after(async () => {
+      await browser?.close();
+    });
 
-  // What ./run.sh --web runs: a picture only of a demo that is running.
+    for (const {site, reason} of CASES) {
+      it(`says so within seconds: ${site}`, async () => {
+        const demo = await openDemo(browser, '', `${sites.url}${site}/`);
+        await demo.waitForStatus('The demo stopped on an error: ', 15000);
+        const status = await demo.status();
+        assert.match(status.replace('The demo stopped on an error: ', ''), reason);
+        assert.equal(await demo.output(), '', 'the program\'s output box');
+        await demo.page.close();
+      });
+    }
+  });
+
+  // What ./run.sh --web runs (it drives Chromium): a picture only of a demo
+  // that is running.
   const SCREENSHOTS = [
     {site: 'particle-corvane/', server: () => server, saved: true},
     {site: 'no-data/', server: () => sites, saved: false},
@@ -629,7 +665,8 @@ describe('the page with damaged, missing or mixed files', () => {
 });
 
 // What a visitor without a keyboard at hand, or on another page, or holding a
-// key down, does.
+// key down, does. Chromium alone: a phone's screen and touch, and the keyboard's
+// auto-repeat, are emulated through its DevTools protocol.
 describe('every visitor', () => {
   let chromium;
   before(async () => {
@@ -747,22 +784,22 @@ describe('every visitor', () => {
   });
 });
 
-describe('under a strict Content-Security-Policy', () => {
+for (const name of BROWSERS) describe(`under a strict Content-Security-Policy in ${name}`, () => {
   const POLICY = "script-src 'self' 'wasm-unsafe-eval'";
-  let chromium, strict;
+  let browser, strict;
   before(async () => {
-    chromium = await launchChromium();
+    browser = await launchBrowser(name);
     strict = await serve(installed, {headers: [`Content-Security-Policy: ${POLICY}`]});
   });
   after(async () => {
-    await chromium?.close();
+    await browser?.close();
     await strict?.stop();
   });
 
   it(`runs with ${POLICY}: its lines, the four streams, no violation`, async () => {
     const response = await fetch(strict.url + 'particle-corvane/');
     assert.equal(response.headers.get('content-security-policy'), POLICY);
-    const demo = await openDemo(chromium, '', strict.url + 'particle-corvane/');
+    const demo = await openDemo(browser, '', strict.url + 'particle-corvane/');
     await demo.waitForStatus('Running', 30000);
     await demo.waitForFrames(FRAMES_TO_FILL);
     assert.equal(await demo.output(), NORMAL_START);
@@ -774,10 +811,10 @@ describe('under a strict Content-Security-Policy', () => {
 
 // Version A served by ./run.sh --web's server for an hour and visited, then
 // this build (C) copied over it, A's parts left in place.
-describe('an upgrade on a server with a deployer\'s headers', () => {
-  let chromium, root, site;
+for (const name of BROWSERS) describe(`an upgrade on a server with a deployer's headers in ${name}`, () => {
+  let browser, root, site;
   before(async () => {
-    chromium = await launchChromium();
+    browser = await launchBrowser(name);
     root = fs.mkdtempSync(path.join(os.tmpdir(), 'corvane-web-upgrade-'));
     stageOtherVersion(path.join(root, 'live'), '0.0.1');
     const anHourAgo = Date.now() / 1000 - 3600;
@@ -787,13 +824,13 @@ describe('an upgrade on a server with a deployer\'s headers', () => {
     site = await serve(path.join(root, 'live'), {plain: false});
   });
   after(async () => {
-    await chromium?.close();
+    await browser?.close();
     await site?.stop();
     if (root) fs.rmSync(root, {recursive: true, force: true});
   });
 
   it('the next reload runs the new version whole', async () => {
-    const demo = await openDemo(chromium, '', site.url);
+    const demo = await openDemo(browser, '', site.url);
     await demo.waitForStatus('Running');
     const shown = () => demo.page.$eval('#version', e => e.textContent);
     assert.match(await shown(), /^Particle Corvane 0\.0\.1 \(build [0-9a-f]{16}\)$/);

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The browser step of ./test.sh: installs what the browser build needs, builds
 # it in build-web/, runs its CTest tests (the particle module's unit tests under
-# node, the installed page in headless Chromium, tests/web/browser_test.mjs),
-# compares what the desktop and the browser build draw in frame 100 of the
-# demo's emitters, and runs ./run.sh --web as a user would
-# (tests/web/run_web_test.sh). Prints how long each part took; exits non-zero
-# when anything fails.
+# node, the installed page in headless Chromium and in firefox-esr with a window
+# on a private Xvfb, tests/web/browser_test.mjs), compares what the desktop and
+# the browser build draw in frame 100 of the demo's emitters, and runs
+# ./run.sh --web as a user would (tests/web/run_web_test.sh). Prints how long
+# each part took; exits non-zero when anything fails.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 source tools/common.sh
