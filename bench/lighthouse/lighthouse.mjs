@@ -1,10 +1,11 @@
 // Lighthouse's four scores for the page, on the desktop and on a phone, from
-// the npm lighthouse pinned in package-lock.json and Debian's chromium
+// the npm lighthouse pinned in bench/lighthouse/package-lock.json (install it there
+// with `npm ci --ignore-scripts`) and Debian's chromium
 // (CHROME_PATH, /usr/bin/chromium unless set). Prints each round's scores, the
 // median of the rounds, and the audits that lost points. Performance depends
 // on the machine's load, which is printed with it; nothing is asserted.
-//   node bench/lighthouse.mjs [--rounds N] URL      a page already served
-//   node bench/lighthouse.mjs [--rounds N] FOLDER   the installed page's folder,
+//   node bench/lighthouse/lighthouse.mjs [--rounds N] URL      a page already served
+//   node bench/lighthouse/lighthouse.mjs [--rounds N] FOLDER   the installed page's folder,
 //                                                    served as ./run.sh --web does
 import fs from 'node:fs';
 import {createRequire} from 'node:module';
@@ -15,7 +16,7 @@ import * as chromeLauncher from 'chrome-launcher';
 import lighthouse from 'lighthouse';
 import desktopConfig from 'lighthouse/core/config/desktop-config.js';
 
-import {serve} from '../web/headless.mjs';
+import {serve} from '../../web/headless.mjs';
 
 const CHROME_PATH = process.env.CHROME_PATH || '/usr/bin/chromium';
 // As the browser test runs it: headless, software WebGL, no traffic of its own.
@@ -33,7 +34,7 @@ if (args[0] === '--rounds') {
   args.splice(0, 2);
 }
 if (args.length !== 1 || !(rounds >= 1)) {
-  console.error('usage: node bench/lighthouse.mjs [--rounds N] URL|FOLDER');
+  console.error('usage: node bench/lighthouse/lighthouse.mjs [--rounds N] URL|FOLDER');
   process.exit(2);
 }
 
