@@ -78,8 +78,9 @@ def green_off_on_and_escape(test, demo):
 
 
 class WineDemoTest(DemoAssertions):
-    def test_window_icon_streams_and_escape_with_the_lines_beside_the_program(self):
-        demo = WineDemo(self, TREE)
+    def assertRunsWithItsFiles(self, demo):
+        """The title, the four streams, icon.bmp as the window icon; Escape
+        ends it with status 0 and the lines of a start beside the program."""
         self.assertEqual(demo.window.get_wm_name(), TITLE)
         self.assertAllStreams(demo.wait_for_screen(streams_reached_their_areas, timeout=30))
         self.assertLess(icon_difference(demo), ICON_DIFFERENCE, "the window icon is not icon.bmp")
@@ -87,6 +88,9 @@ class WineDemoTest(DemoAssertions):
         status, written, err = demo.finish()
         self.assertEqual(status, 0, err)
         self.assertEqual(written, crlf(NORMAL_START))
+
+    def test_window_icon_streams_and_escape_with_the_lines_beside_the_program(self):
+        self.assertRunsWithItsFiles(WineDemo(self, TREE))
 
     def test_g_switches_green_off_and_on(self):
         demo = WineDemo(self, TREE)
@@ -115,13 +119,7 @@ class WineDemoTest(DemoAssertions):
         # As from a command prompt in another folder by the full path, or by
         # `start`: sprite and icon come from the program's folder.
         work_folder = scratch_folder(self)
-        demo = WineDemo(self, TREE, cwd=work_folder)
-        self.assertAllStreams(demo.wait_for_screen(streams_reached_their_areas, timeout=30))
-        self.assertLess(icon_difference(demo), ICON_DIFFERENCE, "the window icon is not icon.bmp")
-        demo.press("Escape")
-        status, written, err = demo.finish()
-        self.assertEqual(status, 0, err)
-        self.assertEqual(written, crlf(NORMAL_START))
+        self.assertRunsWithItsFiles(WineDemo(self, TREE, cwd=work_folder))
         self.assertEqual(os.listdir(work_folder), [])
 
     def test_started_without_standard_handles_keeps_the_lines(self):
