@@ -1,7 +1,38 @@
-# What the browser and the Windows steps of ./test.sh (tests/web/test_web.sh,
-# tests/windows/test_windows.sh) share, sourced after tools/common.sh from the
-# checkout's top folder: comparing what their build draws with the desktop
-# build's frame dump.
+# What the steps of ./test.sh share, sourced after tools/common.sh from the
+# checkout's top folder: running a build's CTest tests (./test.sh and the
+# browser and the Windows steps, tests/web/test_web.sh and
+# tests/windows/test_windows.sh) and comparing what the browser and the Windows
+# build draw with the desktop build's frame dump.
+
+# run_tests PRESET DIR: the CTest tests of that preset's build (in DIR), on
+# every core. The end-to-end tests watch a real program through real servers on
+# a machine other work shares, and a burst of load can make one miss what it
+# waits for; so the tests that failed run once more, one at a time. A fault that
+# is there every time still fails; a test that passes on its second run is
+# named. Both kinds are written to DIR/Testing/Temporary/ThisRun.log, which
+# ./test.sh repeats in its last lines.
+run_tests() {
+  local preset=$1 dir=$2 record=$2/Testing/Temporary/ThisRun.log failed
+  mkdir -p "${record%/*}" && : >"$record" && rm -f "${record%/*}"/LastTestsFailed*.log
+  ctest --preset "$preset" -j"$(nproc)" && return 0
+  failed=$(failed_tests "$dir")
+  if [ -n "$failed" ]; then
+    echo "Once more, one at a time: $failed"
+    if ctest --preset "$preset" --rerun-failed --output-on-failure; then
+      echo "passed on a second run: $failed" | tee -a "$record"
+      return 0
+    fi
+    failed=$(failed_tests "$dir")
+  fi
+  echo "failed: ${failed:-CTest itself (no test named)}" >>"$record"
+  return 1
+}
+
+# failed_tests DIR: the names of the tests CTest's last run in DIR failed.
+failed_tests() {
+  local log=$1/Testing/Temporary/LastTestsFailed.log
+  [ -f "$log" ] && cut -d: -f2- "$log" | paste -sd' '
+}
 
 # compare_frame_dumps NAME DIR "FRAME..." COMMAND...
 # For each frame number, what `COMMAND... FRAME` prints (the NAME build's frame

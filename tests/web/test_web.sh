@@ -22,7 +22,7 @@ built=$(elapsed "$mark")
 
 mark=$(now)
 status=0
-ctest --preset web -j"$(nproc)" || status=1
+run_tests web build-web || status=1
 compare_frame_dumps browser build-web 100 node build-web/tests/frame_dump.js || status=1
 # After the rest: it builds and installs in build-web/ itself.
 tests/web/run_web_test.sh || status=1

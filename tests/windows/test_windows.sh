@@ -30,7 +30,7 @@ built=$(elapsed "$mark")
 
 mark=$(now)
 status=0
-ctest --preset windows -j"$(nproc)" || status=1
+run_tests windows build-windows || status=1
 windows_frame_dump() {
   WINEPATH="Z:$WINDOWS_SDL_PREFIX/bin" windows/wine.sh build-windows/tests/frame_dump.exe "$@"
 }
