@@ -48,6 +48,7 @@ var LibraryGLBatch = {
     matrixMode: 0x1700,  // GL_MODELVIEW
     identity: false,
     translation: null,
+    NO_TRANSLATION: [0, 0, 0],
     bound2D: -1,  // the 2D texture bound, -1 when not known
     // Between glBegin and glEnd: the calls kept until glEnd ({mode, calls}), or
     // true when the primitive goes to the emulation as it comes.
@@ -142,9 +143,24 @@ var LibraryGLBatch = {
       return true;
     },
 
-    push: function(v) {
-      GLBatch.data.set(v, GLBatch.count * GLBatch.FLOATS);
-      ++GLBatch.count;
+    // Adds a vertex, written straight into what is kept: nothing is made anew
+    // for each particle of each frame.
+    put: function(x, y, z, s, t, c) {
+      var d = GLBatch.data, at = GLBatch.count++ * GLBatch.FLOATS;
+      d[at] = x;
+      d[at + 1] = y;
+      d[at + 2] = z;
+      d[at + 3] = s;
+      d[at + 4] = t;
+      d[at + 5] = c[0];
+      d[at + 6] = c[1];
+      d[at + 7] = c[2];
+      d[at + 8] = c[3];
+    },
+
+    repeatLast: function() {
+      var end = GLBatch.count++ * GLBatch.FLOATS;
+      GLBatch.data.copyWithin(end, end - GLBatch.FLOATS, end);
     },
 
     // Keeps a triangle strip whose calls were only glTexCoord2 then glVertex,
@@ -163,26 +179,13 @@ var LibraryGLBatch = {
       // even vertex: its triangles keep their vertices' order.
       if (!GLBatch.reserve(n + 3)) return false;
       var joined = GLBatch.count ? 2 + GLBatch.count % 2 : 0;
-      var t = GLBatch.translation || [0, 0, 0], c = GLImmediate.clientColor;
-      var vertex = new Float32Array(GLBatch.FLOATS);
-      var first = null;
+      if (joined) GLBatch.repeatLast();
+      var t = GLBatch.translation || GLBatch.NO_TRANSLATION, c = GLImmediate.clientColor;
       for (var i = 0; i < calls.length; i += 2) {
         var st = calls[i][1], xyz = calls[i + 1][1];
-        vertex[0] = xyz[0] + t[0];
-        vertex[1] = xyz[1] + t[1];
-        vertex[2] = xyz[2] + t[2];
-        vertex[3] = st[0];
-        vertex[4] = st[1];
-        vertex[5] = c[0];
-        vertex[6] = c[1];
-        vertex[7] = c[2];
-        vertex[8] = c[3];
-        if (i == 0 && joined) {
-          var start = GLBatch.count * GLBatch.FLOATS;
-          GLBatch.push(GLBatch.data.slice(start - GLBatch.FLOATS, start));
-          for (var j = 1; j < joined; ++j) GLBatch.push(vertex);
+        for (var copies = i == 0 && joined ? joined : 1; copies > 0; --copies) {
+          GLBatch.put(xyz[0] + t[0], xyz[1] + t[1], xyz[2] + t[2], st[0], st[1], c);
         }
-        GLBatch.push(vertex);
       }
       return true;
     },
