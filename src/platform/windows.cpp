@@ -16,7 +16,6 @@
 #include <cstring>
 #include <string>
 
-#include "desktop_video.h"
 #include "platform.h"
 
 namespace platform {
@@ -321,8 +320,19 @@ int AnswerGiven(int status) {
   return status;
 }
 
+// The driver the user named in SDL_VIDEODRIVER, whatever it is; else the first
+// of kWindowedDrivers that starts. On failure SDL's error names the first
+// driver's reason, usually the most telling one.
 int StartVideo() {
-  return StartFirstVideoDriver(kWindowedDrivers);
+  const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+  if (chosen != nullptr && *chosen != '\0') return SDL_VideoInit(chosen, 0);
+  std::string firstError;
+  for (const char* driver : kWindowedDrivers) {
+    if (SDL_VideoInit(driver, 0) == 0) return 0;
+    if (firstError.empty()) firstError = SDL_GetError();
+  }
+  SDL_SetError("%s", firstError.c_str());
+  return -1;
 }
 
 // NOTE: SDL 1.2 on Windows takes the window icon only before the first video

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "run_and_wait.h"
+
 int wmain(int argc, wchar_t** argv) {
   if (argc != 2) {
     std::fputs("usage: run_quiet_uninstall KEY\n", stderr);
@@ -23,18 +25,5 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "run_quiet_uninstall: no QuietUninstallString (%ld)\n", read);
     return 125;
   }
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process;
-  if (!CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &process)) {
-    std::fprintf(stderr, "run_quiet_uninstall: CreateProcessW failed (%lu)\n", GetLastError());
-    return 125;
-  }
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD status = 125;
-  GetExitCodeProcess(process.hProcess, &status);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return static_cast<int>(status);
+  return RunAndWait("run_quiet_uninstall", command, STARTUPINFOW{}, 0);
 }

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+#include "run_and_wait.h"
+
 // The command line after this program's own name, as it was given.
 wchar_t* Rest(wchar_t* line) {
   if (*line == L'"') {
@@ -27,18 +29,6 @@ int main() {
     return 125;
   }
   STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;  // and all three null
-  PROCESS_INFORMATION process;
-  if (!CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr,
-                      &startup, &process)) {
-    std::fprintf(stderr, "start_without_handles: CreateProcessW failed (%lu)\n", GetLastError());
-    return 125;
-  }
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD status = 125;
-  GetExitCodeProcess(process.hProcess, &status);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return static_cast<int>(status);
+  return RunAndWait("start_without_handles", command, startup, DETACHED_PROCESS);
 }
