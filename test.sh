@@ -29,21 +29,24 @@ ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${HEADLESS_PACKAGES
   "${TEST_PACKAGES[@]}" || exit 1
 jobs=$(nproc)
 failed=()
-# Records of the tests' runs (run_tests) newer than this file are this run's.
+# The failed tests' records (run_tests) newer than this file are this run's.
 run_started=$(mktemp)
 trap 'rm -f "$run_started"' EXIT
 
-# run_step NAME COMMAND...: one step, its time, and its name among the failed.
+# run_step NAME COMMAND...: one step, its time, and its line in the summary.
+results=()
 run_step() {
-  local name=$1 started=$SECONDS
+  local name=$1 started=$SECONDS result
   shift
   echo "=== $name ==="
   if "$@"; then
-    echo "=== $name: passed in $((SECONDS - started)) s ==="
+    result="$name: passed in $((SECONDS - started)) s"
   else
-    echo "=== $name: FAILED after $((SECONDS - started)) s ==="
+    result="$name: FAILED after $((SECONDS - started)) s"
     failed+=("$name")
   fi
+  echo "=== $result ==="
+  results+=("$result")
 }
 
 # build_and_test PRESET DIR [cmake options...]: configures, builds and tests
@@ -94,10 +97,10 @@ wanted windows && run_step "Windows build" tests/windows/test_windows.sh
 wanted repro && run_step "Reproducible releases" tests/release/reproducible_test.sh
 wanted format && run_step "Code format" check_format
 
-# Names the tests that failed in this run, or passed only on a second run,
-# whichever step ran them, so that the last lines of a long run say what to
-# look at.
-report_tests() {
+# The summary, last, so that the end of a long run's output says what to look
+# at: each step's result, then the tests that failed, by build folder, whichever
+# step ran them (.ci/run repeats this block from both Debians).
+failed_tests_of_this_run() {
   local log
   find build* -path '*/Testing/Temporary/ThisRun.log' -newer "$run_started" -size +0 \
     -print 2>/dev/null | sort | while read -r log; do
@@ -105,7 +108,9 @@ report_tests() {
   done
 }
 
-report_tests
+echo "=== Summary: ./test.sh ${steps[*]} on Debian $(cat /etc/debian_version) ==="
+printf '%s\n' "${results[@]}"
+failed_tests_of_this_run
 if [ ${#failed[@]} -ne 0 ]; then
   printf 'FAILED: %s\n' "${failed[@]}"
   exit 1

@@ -5,25 +5,16 @@
 # build draw with the desktop build's frame dump.
 
 # run_tests PRESET DIR: the CTest tests of that preset's build (in DIR), on
-# every core. The end-to-end tests watch a real program through real servers on
-# a machine other work shares, and a burst of load can make one miss what it
-# waits for; so the tests that failed run once more, one at a time. A fault that
-# is there every time still fails; a test that passes on its second run is
-# named. Both kinds are written to DIR/Testing/Temporary/ThisRun.log, which
+# every core, once. A test that fails fails its step: nothing is run again, as a
+# crash or a sanitizer report that shows one time in ten is a fault, not bad
+# luck; a test that can be hurt by a busy machine is mended where it waits. The
+# names of the failed tests go to DIR/Testing/Temporary/ThisRun.log, which
 # ./test.sh repeats in its last lines.
 run_tests() {
   local preset=$1 dir=$2 record=$2/Testing/Temporary/ThisRun.log failed
   mkdir -p "${record%/*}" && : >"$record" && rm -f "${record%/*}"/LastTestsFailed*.log
   ctest --preset "$preset" -j"$(nproc)" && return 0
   failed=$(failed_tests "$dir")
-  if [ -n "$failed" ]; then
-    echo "Once more, one at a time: $failed"
-    if ctest --preset "$preset" --rerun-failed --output-on-failure; then
-      echo "passed on a second run: $failed" | tee -a "$record"
-      return 0
-    fi
-    failed=$(failed_tests "$dir")
-  fi
   echo "failed: ${failed:-CTest itself (no test named)}" >>"$record"
   return 1
 }
