@@ -156,10 +156,14 @@ class Checker:
     def check_document(self, path):
         shown = os.path.relpath(path, self.facts.root) if path.startswith(self.facts.root) else path
         folder = os.path.dirname(os.path.abspath(path))
-        with open(path, encoding="utf-8") as f:
-            lines = f.read().split("\n")
+        try:
+            with open(path, encoding="utf-8") as f:
+                lines = f.read().split("\n")
+        except (OSError, UnicodeDecodeError) as error:
+            self.say(shown, f"cannot be read as UTF-8 text ({error})")
+            return
         in_code = False
-        table_kind = None  # the first column's heading of the table being read
+        table_columns = None  # what each column of the table being read names
         for number, line in enumerate(lines, 1):
             where = f"{shown}:{number}"
             if line.startswith("```"):
@@ -173,7 +177,7 @@ class Checker:
             for target in re.findall(r"\]\(([^)\s]+)\)", line):
                 self.check_link(where, folder, target)
             self.check_prose(where, line)
-            table_kind = self.check_table(where, line, table_kind)
+            table_columns = self.check_table(where, line, table_columns)
 
     def check_code(self, where, text, block):
         words = [w.strip("\"'(),;:") for w in re.split(r"[\s=]+", text)]
@@ -186,7 +190,7 @@ class Checker:
         word = word.rstrip(".")
         if not word or word.startswith(("-", "$", "~", "%", "http", "/", "<", ".")) or "..." in word:
             return
-        if not re.fullmatch(r"[A-Za-z0-9_.*/+-]+", word):
+        if not re.fullmatch(r"[\w.*/+-]+", word):
             return
         if "/" in word:
             top = word.split("/")[0]
@@ -204,6 +208,10 @@ class Checker:
             self.say(where, f"names the file {word}, which no folder of the tree holds")
 
     def check_command(self, where, text):
+        for segment in re.split(r"&&|\|\||[;|]", text):
+            self.check_one_command(where, segment)
+
+    def check_one_command(self, where, text):
         facts = self.facts
         words = text.split()
         for i, word in enumerate(words):
@@ -224,7 +232,7 @@ class Checker:
                 kind = "configurePresets"
                 if "--build" in words[:i]:
                     kind = "buildPresets"
-                elif i > 0 and words[i - 1] == "ctest" or "ctest" in words[:i]:
+                elif "ctest" in words[:i]:
                     kind = "testPresets"
                 self.check_preset(where, words[i + 1], kind)
             if word.startswith("--preset="):
@@ -255,26 +263,40 @@ class Checker:
         for name in re.findall(r"\bthe `([A-Za-z0-9_-]+)` preset\b", line):
             self.check_preset(where, name)
 
-    def check_table(self, where, line, kind):
-        """A table whose first column is headed Step, Preset or Label names one per row."""
+    def check_table(self, where, line, columns):
+        """A table's columns headed Step, Preset (or "Preset and ...") and
+        Label(s) (or "CTest labels") name steps, presets and labels."""
         if not line.startswith("|"):
             return None
         cells = [c.strip() for c in line.strip().strip("|").split("|")]
-        if kind is None:
-            heading = cells[0].lower()
-            return heading if heading in ("step", "preset", "label") else ""
-        if set(cells[0]) <= set("-: "):
-            return kind
-        first = re.findall(r"`([^`]+)`", cells[0])
-        for name in first:
-            if kind == "step" and name not in self.facts.steps:
-                self.say(where, f"lists the step `{name}`, which is not among test.sh's steps "
-                                f"({' '.join(sorted(self.facts.steps))})")
-            elif kind == "preset":
-                self.check_preset(where, name)
+        if columns is None:
+            return [self.column_kind(c) for c in cells]
+        if all(set(c) <= set("-: ") for c in cells):
+            return columns
+        for kind, cell in zip(columns, cells):
+            names = re.findall(r"`([^`]+)`", cell)
+            if kind == "step":
+                for name in names[:1] if names else []:
+                    if name not in self.facts.steps:
+                        self.say(where, f"lists the step `{name}`, which is not among test.sh's "
+                                        f"steps ({' '.join(sorted(self.facts.steps))})")
+            elif kind == "preset" and names:
+                self.check_preset(where, names[0])
             elif kind == "label":
-                self.check_label(where, name)
-        return kind
+                for name in names:
+                    self.check_label(where, name)
+        return columns
+
+    @staticmethod
+    def column_kind(heading):
+        heading = heading.lower()
+        if heading == "step":
+            return "step"
+        if heading == "preset" or heading.startswith("preset "):
+            return "preset"
+        if heading in ("label", "labels", "ctest label", "ctest labels"):
+            return "label"
+        return ""
 
     def check_link(self, where, folder, target):
         if re.match(r"[a-z]+:", target):
@@ -311,13 +333,13 @@ The `bogus` step, the `nosuchpreset` preset and the label `nolabel`.
 `./run.sh --nosuchoption`, `particle-corvane --colour`, `./package.sh --web`.
 
 ```sh
-cmake --preset release && ctest --preset nosuchtest -L e2e
+cmake --build --preset release -j && ctest --preset nosuchtest -L e2e
 ```
 
-| Step | What |
-|---|---|
-| `release` | fine |
-| `madeup` | not a step |
+| Step | What | CTest labels |
+|---|---|---|
+| `release` | fine | `unit`, `e2e` |
+| `madeup` | not a step | `unit`, `nosuchlabel` |
 
 [a missing file](nosuch.md), [a missing heading](#nowhere), [a present one](#a-scratch-document).
 """
@@ -331,6 +353,7 @@ EXPECTED = [
     (5, "particle-corvane the option --colour"),
     (8, "the preset `nosuchtest`, which CMakePresets.json's testPresets"),
     (14, "lists the step `madeup`"),
+    (14, "the CTest label `nosuchlabel`"),
     (16, "links to nosuch.md, which does not exist"),
     (16, "links to the heading #nowhere"),
 ]
