@@ -1,14 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs every test: the plain Release
-# build, the same tests on SDL 1.2's compatibility layer over SDL 2 and on a
-# build with AddressSanitizer and UBSan, a bounded fuzzing run of the TGA loader,
-# the browser build in headless Chromium and the Windows build under wine, every
-# release artefact built twice and compared; then a check that the code follows
-# .clang-format. Exits non-zero when anything fails.
+# Installs what is missing, then builds and runs every test, step by step, or
+# only the steps named; exits non-zero when any step fails. The steps are
+# ALL_STEPS below; what each checks, its driver and its labels: docs/testing.md.
 #
 #   ./test.sh                  every step
-#   ./test.sh release web      only the steps named (release compat asan fuzz
-#                              web windows repro format)
+#   ./test.sh release web      only the steps named
 set -uo pipefail
 cd "$(dirname "$0")"
 source tools/common.sh
