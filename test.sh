@@ -10,7 +10,7 @@ cd "$(dirname "$0")"
 source tools/common.sh
 source tests/support/steps.sh
 
-ALL_STEPS=(release compat asan fuzz web windows repro format)
+ALL_STEPS=(release compat asan fuzz web windows repro docs format)
 steps=("$@")
 [ ${#steps[@]} -eq 0 ] && steps=("${ALL_STEPS[@]}")
 for step in "${steps[@]}"; do
@@ -64,6 +64,12 @@ compat_build_and_test() {
     build_and_test compat build-compat
 }
 
+# The check of the documents first proves on a planted document that it finds
+# what it looks for, then reads the real ones.
+check_docs() {
+  "$TEST_PYTHON" tests/docs/check_docs.py --self-test && "$TEST_PYTHON" tests/docs/check_docs.py
+}
+
 check_format() {
   find src tests fuzz bench cmake web \( -name '*.cpp' -o -name '*.h' \) -print0 |
     xargs -0 clang-format --dry-run -Werror
@@ -91,6 +97,7 @@ wanted windows && run_step "Windows build" tests/windows/test_windows.sh
 # Every release artefact built twice, from a clone and from an export (or from
 # two copies of a tree without git), and compared byte for byte.
 wanted repro && run_step "Reproducible releases" tests/release/reproducible_test.sh
+wanted docs && run_step "Documents" check_docs
 wanted format && run_step "Code format" check_format
 
 # The summary, last, so that the end of a long run's output says what to look
