@@ -323,10 +323,11 @@ WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 make dpkg
   wine wine64 libgl1-mesa-dri xvfb xdotool imagemagick nsis python3-pefile x11-utils)
 
 # The browser build (Emscripten) and its tests in headless Chromium, and
-# firefox-esr with a window on Xvfb (headless it has no WebGL). node and
+# firefox-esr with a window on Xvfb (headless it has no WebGL), and xdpyinfo
+# that ./run.sh --web asks whether a display answers with. node and
 # npm come from Debian unless the machine already has them from elsewhere;
 # googletest holds the GoogleTest sources that the unit tests are built with.
-WEB_PACKAGES=(emscripten chromium firefox-esr xvfb googletest python3)
+WEB_PACKAGES=(emscripten chromium firefox-esr xvfb googletest python3 x11-utils)
 
 # Installs the browser build's packages, then the node packages pinned in
 # package-lock.json, again only when the lock file has changed. No install
