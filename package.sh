@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds in Release in build-package/ and makes the
 # Debian package there with CPack, its version marked with the Debian release
-# it is built on and for (particle-corvane_1.0.0+deb12_amd64.deb). Install it with
-#   sudo apt-get install ./build-package/particle-corvane_*.deb
+# it is built on and for. Install it by the name it prints, e.g.
+#   sudo apt-get install ./build-package/particle-corvane_1.0.0+deb12_amd64.deb
 # With --windows it makes the Windows zip and the installer instead
 # (windows/package_windows.sh), with --web the page's files in
 # build-web/release/particle-corvane/.
