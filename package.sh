@@ -41,7 +41,5 @@ fi
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
 make_debian_package build-package build-package  # Debian's layout and hardening flags
-# This version's package only: an earlier version's may still be beside it.
-deb=$(debian_package_file build-package) || { echo "build-package/ names no package version" >&2; exit 1; }
-write_sha256sums build-package "$deb"
+deb=$(debian_package_file build-package)
 echo "Debian package: build-package/$deb (sums in build-package/SHA256SUMS)"

@@ -100,25 +100,39 @@ debian_package_file() {
 
 # write_sha256sums DIR FILE...: DIR/SHA256SUMS lists the files, named relative
 # to DIR, with their SHA-256 sums (check them with `sha256sum -c SHA256SUMS`).
+# Written beside and then renamed, under a name of its own, so that two runs at
+# once each leave a whole list.
 write_sha256sums() {
   local dir=$1
   shift
-  (cd "$dir" && sha256sum -- "$@" >SHA256SUMS.new && mv SHA256SUMS.new SHA256SUMS)
+  (
+    cd "$dir" && new=$(mktemp .SHA256SUMS.XXXXXX) || exit 1
+    if sha256sum -- "$@" >"$new" && chmod 644 "$new" && mv -f "$new" SHA256SUMS; then
+      exit 0
+    fi
+    rm -f "$new"
+    exit 1
+  )
 }
 
 # make_debian_package BUILD_DIR OUT_DIR: the Debian package as ./package.sh
 # makes it, built with the `package` preset in BUILD_DIR and written by CPack
-# into OUT_DIR, in the release environment (in a subshell: the caller keeps its
+# into OUT_DIR with its sum in OUT_DIR/SHA256SUMS (this version's package only:
+# an earlier version's may still be beside it), in the release environment (in a subshell: the caller keeps its
 # own umask and variables). The folder is configured afresh each time, so that
 # nothing set by hand in an earlier configuration (other flags, another
 # compiler or layout) is kept: CMake then builds the program again, a matter
 # of seconds. dpkg-buildflags reads no configuration of the builder's own
-# (XDG_CONFIG_HOME, ~/.config/dpkg/buildflags.conf).
+# (XDG_CONFIG_HOME, ~/.config/dpkg/buildflags.conf). A second run in the same
+# folder waits for the first: CPack's staging folder cannot be shared, and
+# the sum is of the package this run wrote.
 make_debian_package() (
   release_environment || exit 1
+  mkdir -p "$1" && exec 9>"$1/.package.lock" && flock 9 || exit 1
   XDG_CONFIG_HOME=/dev/null cmake --preset package --fresh -B "$1" >/dev/null &&
     cmake --build "$1" -j"$(nproc)" --target particle-corvane &&
-    cpack -G DEB --config "$1/CPackConfig.cmake" -B "$2" >/dev/null
+    cpack -G DEB --config "$1/CPackConfig.cmake" -B "$2" >/dev/null &&
+    write_sha256sums "$2" "$(debian_package_file "$1")"
 )
 
 # The first Debian registry among this machine's apt sources that is not the
