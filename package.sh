@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds in Release in build-package/ and makes the
-# Debian package there with CPack. Install it with
-#   sudo apt-get install ./build-package/particle-corvane_*.deb
-# With --windows it makes the Windows zip instead (windows/package_windows.sh),
-# with --web the page's files in build-web/release/particle-corvane/.
+# Debian package there with CPack, its version marked with the Debian release
+# it is built on and for. Install it by the name it prints, e.g.
+#   sudo apt-get install ./build-package/particle-corvane_1.0.0+deb12_amd64.deb
+# With --windows it makes the Windows zip and the installer instead
+# (windows/package_windows.sh), with --web the page's files in
+# build-web/release/particle-corvane/.
 # Each is built so that the same commit gives the same bytes (release_environment
-# in tools/common.sh), and SHA256SUMS beside it lists its sums.
+# in tools/common.sh: compiler flags and the like from the builder's environment
+# are ignored, and named), and SHA256SUMS beside it lists its sums.
 set -euo pipefail
 cd "$(dirname "$0")"
 case "$#:${1:-}" in
@@ -38,7 +41,5 @@ fi
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
 make_debian_package build-package build-package  # Debian's layout and hardening flags
-# This version's package only: an earlier version's may still be beside it.
-deb=particle-corvane_$(project_version build-package)_$(dpkg --print-architecture).deb
-write_sha256sums build-package "$deb"
+deb=$(debian_package_file build-package)
 echo "Debian package: build-package/$deb (sums in build-package/SHA256SUMS)"

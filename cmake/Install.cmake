@@ -59,7 +59,39 @@ if(length LESS 2)
 endif()
 set(CORVANE_MAN_DATE ${year}-${month}-${day})
 configure_file(packaging/particle-corvane.6.in ${compressed}/particle-corvane.6 @ONLY)
-configure_file(packaging/changelog ${compressed}/changelog COPYONLY)
+# The Debian release the package is built on and for, as a suffix of its
+# version (+deb12): a package built on Debian 12 depends on Debian 12's
+# libraries, one built on Debian 13 on Debian 13's, and the two must not share
+# one name. From the major number of /etc/debian_version (of the sysroot when
+# cross-building); empty where that holds no number (testing, unstable, a
+# derivative), which is said.
+function(corvane_debian_version_suffix out)
+  set(file "${CMAKE_SYSROOT}/etc/debian_version")
+  set(release "")
+  if(EXISTS "${file}")
+    file(STRINGS "${file}" release LIMIT_COUNT 1)
+  endif()
+  if(release MATCHES "^([0-9]+)(\\.|$)")
+    set(${out} "+deb${CMAKE_MATCH_1}" PARENT_SCOPE)
+  else()
+    message(STATUS "${file} names no numbered Debian release ('${release}'): "
+                   "the Debian package's version has no +deb suffix")
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()
+corvane_debian_version_suffix(suffix)
+# ./package.sh reads the package's version (and so its file name) from here.
+set(CORVANE_DEBIAN_VERSION "${PROJECT_VERSION}${suffix}" CACHE INTERNAL
+    "Version of the Debian package, with the Debian release it is built for")
+# The package's changelog names the package's own version in its last entry,
+# as Debian's tools and lintian expect; the rest is the project's changelog.
+file(READ packaging/changelog changelog)
+string(REGEX REPLACE "^particle-corvane \\(${PROJECT_VERSION}\\)"
+       "particle-corvane (${CORVANE_DEBIAN_VERSION})" packaged_changelog "${changelog}")
+if(packaged_changelog STREQUAL changelog AND NOT suffix STREQUAL "")
+  message(FATAL_ERROR "packaging/changelog: the last entry is not of version ${PROJECT_VERSION}")
+endif()
+file(WRITE ${compressed}/changelog "${packaged_changelog}")
 execute_process(COMMAND ${CORVANE_GZIP} -9nf particle-corvane.6 changelog
                 WORKING_DIRECTORY ${compressed} COMMAND_ERROR_IS_FATAL ANY)
 install(FILES ${compressed}/particle-corvane.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
@@ -102,6 +134,7 @@ install(PROGRAMS ${CMAKE_CURRENT_BINARY_DIR}/launcher/particle-corvane
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME particle-corvane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_VERSION ${CORVANE_DEBIAN_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "real-time particle system demonstration in OpenGL")
 # Debian shows this paragraph as it stands: lines stay under 80 columns.
 set(CPACK_PACKAGE_DESCRIPTION

@@ -38,11 +38,14 @@ elapsed() {
 # whatever the builder's umask, times taken from the changelog's last entry (as
 # Debian's own tools take them; SOURCE_DATE_EPOCH when it is given), in UTC,
 # and C's collation. The last commit's time would exist only in a checkout, and
-# the package's changelog would then disagree with its own files.
+# the package's changelog would then disagree with its own files. The locale is
+# C.UTF-8, not C: CPack cannot read a checkout whose path holds a letter
+# outside ASCII under C, and sorts the same under either.
 # Run from the checkout's top folder, in the subshell or script that builds.
 release_environment() {
   umask 022
-  export TZ=UTC LC_ALL=C
+  export TZ=UTC LC_ALL=C.UTF-8
+  ignore_build_environment
   if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
     if [[ ! $SOURCE_DATE_EPOCH =~ ^[0-9]+$ ]]; then
       echo "SOURCE_DATE_EPOCH must be seconds since 1970, not '$SOURCE_DATE_EPOCH'" >&2
@@ -57,28 +60,79 @@ release_environment() {
   export SOURCE_DATE_EPOCH
 }
 
+# What a builder's shell may carry that CMake, the compilers, Emscripten or
+# dpkg-buildflags would otherwise take into a release: the compilers and their
+# flags and search paths, CMake's defaults for a new build folder, an install
+# root, and every DEB_ variable (DEB_BUILD_OPTIONS=noopt, DEB_CXXFLAGS_APPEND,
+# DEB_*_MAINT_*, a vendor or host architecture). The release is built with the
+# project's own settings only; whatever was set is named, so that nobody takes
+# the package for one built with it.
+RELEASE_IGNORED_VARIABLES=(CC CXX CPP CFLAGS CXXFLAGS CPPFLAGS LDFLAGS LDLIBS
+  CPATH C_INCLUDE_PATH CPLUS_INCLUDE_PATH LIBRARY_PATH COMPILER_PATH GCC_EXEC_PREFIX
+  EMCC_CFLAGS CMAKE_BUILD_TYPE CMAKE_TOOLCHAIN_FILE CMAKE_PREFIX_PATH CMAKE_GENERATOR
+  CMAKE_INSTALL_PREFIX DESTDIR)
+
+ignore_build_environment() {
+  local name ignored=()
+  for name in $(compgen -e); do
+    [[ $name == DEB_* || " ${RELEASE_IGNORED_VARIABLES[*]} " == *" $name "* ]] || continue
+    ignored+=("$name")
+    unset "$name"
+  done
+  [ ${#ignored[@]} -eq 0 ] ||
+    echo "The release ignores these variables of the environment: ${ignored[*]}" >&2
+}
+
 # The version of the project configured in BUILD_DIR, as CMake's project() has it.
 project_version() {
   sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$1/CMakeCache.txt"
 }
 
+# The file name of the Debian package configured in BUILD_DIR: its version
+# carries the Debian release it is built on and for (+deb12), which
+# cmake/Install.cmake works out, and the architecture is dpkg's, as CPack's.
+debian_package_file() {
+  local version
+  version=$(sed -n 's/^CORVANE_DEBIAN_VERSION:INTERNAL=//p' "$1/CMakeCache.txt")
+  [ -n "$version" ] || return 1
+  echo "particle-corvane_${version}_$(dpkg --print-architecture).deb"
+}
+
 # write_sha256sums DIR FILE...: DIR/SHA256SUMS lists the files, named relative
 # to DIR, with their SHA-256 sums (check them with `sha256sum -c SHA256SUMS`).
+# Written beside and then renamed, under a name of its own, so that two runs at
+# once each leave a whole list.
 write_sha256sums() {
   local dir=$1
   shift
-  (cd "$dir" && sha256sum -- "$@" >SHA256SUMS.new && mv SHA256SUMS.new SHA256SUMS)
+  (
+    cd "$dir" && new=$(mktemp .SHA256SUMS.XXXXXX) || exit 1
+    if sha256sum -- "$@" >"$new" && chmod 644 "$new" && mv -f "$new" SHA256SUMS; then
+      exit 0
+    fi
+    rm -f "$new"
+    exit 1
+  )
 }
 
 # make_debian_package BUILD_DIR OUT_DIR: the Debian package as ./package.sh
 # makes it, built with the `package` preset in BUILD_DIR and written by CPack
-# into OUT_DIR, in the release environment (in a subshell: the caller keeps its
-# own umask and variables).
+# into OUT_DIR with its sum in OUT_DIR/SHA256SUMS (this version's package only:
+# an earlier version's may still be beside it), in the release environment (in a subshell: the caller keeps its
+# own umask and variables). The folder is configured afresh each time, so that
+# nothing set by hand in an earlier configuration (other flags, another
+# compiler or layout) is kept: CMake then builds the program again, a matter
+# of seconds. dpkg-buildflags reads no configuration of the builder's own
+# (XDG_CONFIG_HOME, ~/.config/dpkg/buildflags.conf). A second run in the same
+# folder waits for the first: CPack's staging folder cannot be shared, and
+# the sum is of the package this run wrote.
 make_debian_package() (
   release_environment || exit 1
-  cmake --preset package -B "$1" >/dev/null &&
+  mkdir -p "$1" && exec 9>"$1/.package.lock" && flock 9 || exit 1
+  XDG_CONFIG_HOME=/dev/null cmake --preset package --fresh -B "$1" >/dev/null &&
     cmake --build "$1" -j"$(nproc)" --target particle-corvane &&
-    cpack -G DEB --config "$1/CPackConfig.cmake" -B "$2" >/dev/null
+    cpack -G DEB --config "$1/CPackConfig.cmake" -B "$2" >/dev/null &&
+    write_sha256sums "$2" "$(debian_package_file "$1")"
 )
 
 # The first Debian registry among this machine's apt sources that is not the
@@ -276,16 +330,18 @@ screenshot_demo() {
 # The Windows build (windows/): the mingw-w64 cross compiler (its POSIX-threads
 # variant), what cross-builds SDL 1.2 from Debian's sources (dpkg-dev unpacks
 # them), wine with the host's Mesa to run and test the result, NSIS for the
-# installer, a PE reader for the tests of the program's resources, and python3
-# that writes the zip again with fixed dates and modes (cmake/normalize_zip.py).
+# installer, a PE reader for the tests of the program's resources, python3
+# that writes the zip again with fixed dates and modes (cmake/normalize_zip.py),
+# and what ./run.sh --windows asks the X server with (xdpyinfo, xwininfo).
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 make dpkg-dev python3
-  wine wine64 libgl1-mesa-dri xvfb xdotool imagemagick nsis python3-pefile)
+  wine wine64 libgl1-mesa-dri xvfb xdotool imagemagick nsis python3-pefile x11-utils)
 
 # The browser build (Emscripten) and its tests in headless Chromium, and
-# firefox-esr with a window on Xvfb (headless it has no WebGL). node and
+# firefox-esr with a window on Xvfb (headless it has no WebGL), and xdpyinfo
+# that ./run.sh --web asks whether a display answers with. node and
 # npm come from Debian unless the machine already has them from elsewhere;
 # googletest holds the GoogleTest sources that the unit tests are built with.
-WEB_PACKAGES=(emscripten chromium firefox-esr xvfb googletest python3)
+WEB_PACKAGES=(emscripten chromium firefox-esr xvfb googletest python3 x11-utils)
 
 # Installs the browser build's packages, then the node packages pinned in
 # package-lock.json, again only when the lock file has changed. No install

@@ -50,7 +50,17 @@ done
 [ -n "$port" ] || { cat "$log"; echo "The web server did not start." >&2; exit 1; }
 url="http://127.0.0.1:$port/"
 
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+# A display that answers, as ./run.sh and ./run.sh --windows ask it: an X
+# server xdpyinfo reaches, or a Wayland compositor's socket. A DISPLAY that no
+# server answers on (a session since closed) gets the picture instead.
+display_answers() {
+  local socket=${WAYLAND_DISPLAY:-}
+  [[ -z $socket || $socket == /* ]] || socket=${XDG_RUNTIME_DIR:-/nonexistent}/$socket
+  [ -n "$socket" ] && [ -S "$socket" ] && return 0
+  [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1
+}
+
+if display_answers; then
   echo "Serving $site/ at $url - open it in a browser; Ctrl-C stops the server."
   wait "$server"
   exit
@@ -59,7 +69,8 @@ fi
 echo "Serving $site/ at $url; no display: taking a screenshot in headless Chromium."
 rm -f "$screenshot"
 # In the background, so that a signal to this script reaches the trap at once.
-node web/screenshot.mjs "$url" "$screenshot" &
+# Headless Chromium given a DISPLAY that does not answer gives the page no WebGL.
+env -u DISPLAY -u WAYLAND_DISPLAY node web/screenshot.mjs "$url" "$screenshot" &
 shooter=$!
 status=0
 wait "$shooter" || status=$?

@@ -175,7 +175,7 @@ test_tree() {
 
 # The package as ./package.sh makes it (make_debian_package: the `package`
 # preset, Debian's layout and hardening flags), in a build folder of its own
-# that later runs rebuild incrementally. Built under umask 002, as many
+# that each run configures afresh. Built under umask 002, as many
 # desktop users have it: the package's modes must not follow it.
 test_deb() {
   local package_build=$build/debian-package
@@ -184,10 +184,11 @@ test_deb() {
     fail "building the package: $(cat "$work/build.log")"
     return
   }
+  # The file ./package.sh lists in its sums is the one CPack wrote.
   local deb
-  deb=$(echo "$work"/particle-corvane_*.deb)
+  deb=$work/$(debian_package_file "$package_build")
   [ -f "$deb" ] || {
-    fail "no package file in: $(ls "$work")"
+    fail "no package file $deb in: $(ls "$work")"
     return
   }
   same_lists "packaged files" "$(all_files games share/games/particle-corvane | sed 's|^|./usr/|')" \
@@ -213,13 +214,20 @@ test_deb() {
 
   local root=$work/root
   dpkg-deb -x "$deb" "$root"
-  local version changelog
+  local version changelog release
   version=$(dpkg-deb -f "$deb" Version)
+  # Built on and for this Debian release, which its version says: Debian 12's
+  # and 13's packages depend on different libraries.
+  release=$(cut -d. -f1 /etc/debian_version)
+  if [[ $release =~ ^[0-9]+$ ]]; then
+    [ "$version" = "$(project_version)+deb$release" ] ||
+      fail "version $version, not $(project_version)+deb$release on Debian $release"
+  fi
   changelog=$(zcat "$root/usr/share/doc/particle-corvane/changelog.gz" | dpkg-parsechangelog -l - -S Version)
   [ "$changelog" = "$version" ] || fail "changelog's last version $changelog, package $version"
   check_hardening "$root/usr/libexec/particle-corvane/particle-corvane"
   # The launcher finds the program and the data folder in the package's places.
-  [ "$("$root/usr/games/particle-corvane" --version)" = "particle-corvane $version" ] ||
+  [ "$("$root/usr/games/particle-corvane" --version)" = "particle-corvane $(project_version)" ] ||
     fail "the packaged launcher does not run the packaged program"
 }
 

@@ -96,11 +96,22 @@ for delay in 0 2; do
   [ -z "$(ls -A "$work/tmp")" ] || fail "SIGTERM after ${delay} s: left in TMPDIR:" "$(ls "$work/tmp")"
 done
 
+# A DISPLAY that no server answers on is no display: the page is pictured, as
+# without one, rather than served to nobody (a time limit, should it serve).
+status=0
+timeout 300 env -u WAYLAND_DISPLAY DISPLAY=:none ./run.sh --web >"$work/out" 2>&1 || status=$?
+[ "$status" -eq 0 ] || { cat "$work/out"; fail "a display that does not answer: exit status $status"; }
+grep -q "^Screenshot saved to $PWD/$screenshot\$" "$work/out" ||
+  fail "a display that does not answer: no picture saved"
+
 # With a display: the server's folder is the installed page, served with a
 # deployer's headers: index.html revalidated on every visit, the parts (named
 # by their build) kept for good, the page's files compressed for a browser that
 # takes gzip, and the strict Content-Security-Policy the page runs under.
-DISPLAY=:none ./run.sh --web >"$work/out" 2>&1 &
+source tools/common.sh
+start_xvfb 640x480x24
+started+=("$XVFB_PID")
+env -u WAYLAND_DISPLAY ./run.sh --web >"$work/out" 2>&1 &
 runner=$!
 started+=("$runner")
 if poll 1200 grep -q ' at http://' "$work/out"; then
