@@ -7,7 +7,7 @@
 # Each is built so that the same commit gives the same bytes (release_environment
 # in tools/common.sh), and SHA256SUMS beside it lists its sums.
 set -euo pipefail
-cd "$(dirname "$0")"
+unset CDPATH; cd -P -- "$(dirname -- "$0")"
 case "$#:${1:-}" in
   0:) ;;
   1:--windows) exec windows/package_windows.sh ;;

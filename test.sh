@@ -10,7 +10,7 @@
 #   ./test.sh release web      only the steps named (release compat asan fuzz
 #                              web windows repro format)
 set -uo pipefail
-cd "$(dirname "$0")"
+unset CDPATH; cd -P -- "$(dirname -- "$0")"
 source tools/common.sh
 source tests/support/steps.sh
 
