@@ -51,11 +51,12 @@ void KeepFreedHeap() {
 #endif
 }
 
-// The signals that end a process with a core, those the classic SDL 1.2 takes
-// (SIGABRT too in some of its versions). SDL_Init puts a handler of its own on
-// each one it finds at the default, and that handler shuts SDL down inside the
-// signal: when the signal landed while the demo was in an X call, which holds
-// the display's lock, the shutdown's own X calls waited for that lock for good.
+// Signals whose default action ends the process with a core: the classic SDL
+// 1.2 takes SIGSEGV, SIGBUS, SIGFPE and SIGQUIT, and SIGABRT is kept with them
+// so that all five end alike. SDL_Init puts a handler of its own on each one
+// it finds at the default, and that handler shuts SDL down inside the signal:
+// when the signal landed while the demo was in an X call, which holds the
+// display's lock, the shutdown's own X calls waited for that lock for good.
 // The demo froze, with no core, and only SIGKILL or SIGTERM ended it. Each one
 // at its default is given EndAsByDefault first, and SDL then leaves it alone;
 // one that is ignored or handled already (by a sanitizer) stays as it is.
