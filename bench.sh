@@ -4,7 +4,7 @@
 # in turns with a control loop of the same shape and fixed work. Takes about two
 # minutes. Prints short tables; the raw figures stay in build-bench/.
 set -euo pipefail
-cd "$(dirname "$0")"
+unset CDPATH; cd -P -- "$(dirname -- "$0")"
 source tools/common.sh
 
 ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${HEADLESS_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"

@@ -10,7 +10,7 @@
 # in tools/common.sh: compiler flags and the like from the builder's environment
 # are ignored, and named), and SHA256SUMS beside it lists its sums.
 set -euo pipefail
-cd "$(dirname "$0")"
+unset CDPATH; cd -P -- "$(dirname -- "$0")"
 case "$#:${1:-}" in
   0:) ;;
   1:--windows) exec windows/package_windows.sh ;;

@@ -6,7 +6,7 @@
 # With --web it builds the browser version instead and serves it (web/run_web.sh);
 # with --windows the Windows version, run under wine (windows/run_windows.sh).
 set -euo pipefail
-cd "$(dirname "$0")"
+unset CDPATH; cd -P -- "$(dirname -- "$0")"
 
 # Anything else is refused before anything is installed or built.
 case "$#:${1:-}" in

@@ -6,7 +6,7 @@
 #   ./test.sh                  every step
 #   ./test.sh release web      only the steps named
 set -uo pipefail
-cd "$(dirname "$0")"
+unset CDPATH; cd -P -- "$(dirname -- "$0")"
 source tools/common.sh
 source tests/support/steps.sh
 

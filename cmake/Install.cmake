@@ -22,8 +22,13 @@ set(CORVANE_METAINFO_ID org.example.particle_corvane)
 
 install(TARGETS particle-corvane RUNTIME DESTINATION ${CORVANE_PROGRAM_DEST})
 install(FILES data/particleTGA.tga data/icon.bmp DESTINATION ${CORVANE_DATA_DEST})
-install(FILES packaging/particle-corvane.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The menu entry, written when the install prefix is known (cmake/DesktopEntry.cmake).
+install(CODE "
+  set(CORVANE_DESKTOP_TEMPLATE [==[${PROJECT_SOURCE_DIR}/packaging/particle-corvane.desktop.in]==])
+  set(CORVANE_DESKTOP_LAUNCHER [==[${CORVANE_LAUNCHER_DEST}/particle-corvane]==])
+  set(CORVANE_DESKTOP_DEST [==[${CMAKE_INSTALL_DATADIR}/applications]==])
+  set(CORVANE_DESKTOP_WORK [==[${CMAKE_CURRENT_BINARY_DIR}/desktop-entry]==])")
+install(SCRIPT cmake/DesktopEntry.cmake)
 install(FILES packaging/${CORVANE_METAINFO_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(DIRECTORY data/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)

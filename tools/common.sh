@@ -17,7 +17,8 @@ PACKAGE_PACKAGES=(dpkg-dev file)                          # CPack's DEB generato
 TEST_PACKAGES=(libgtest-dev libgmock-dev python3 python3-pil python3-xlib
   clang libclang-rt-dev clang-format desktop-file-utils "${PACKAGE_PACKAGES[@]}"
   lintian appstream mandoc librsvg2-bin  # ./test.sh; these four judge the package
-  weston)                                # a compositor for the Wayland tests
+  weston                                 # a compositor for the Wayland tests
+  libglib2.0-bin)                        # gio, to start the menu entry as a desktop does
 BENCH_PACKAGES=(libbenchmark-dev libgtest-dev python3)    # ./bench.sh
 
 # Debian's own interpreter, the one python3-pil and python3-xlib are made for;

@@ -22,10 +22,33 @@
 #
 # Options: --refresh makes the tarball anew; --keep leaves the scratch system in
 # place and says where. CORVANE_DEBIAN_MIRROR names another registry.
+#
+# Before any slow work it stops with one line when $TMPDIR or the cache lacks
+# room (SCRATCH_MIB_BEYOND_SYSTEM, CACHE_MIB below) and says when the
+# checkout is read-only, which only keeps the screenshot in the system.
 set -euo pipefail
-checkout=$(cd "$(dirname "$0")/.." && pwd)
+unset CDPATH; checkout=$(cd -P -- "$(dirname -- "$0")/.." && pwd)
+# Without HOME (env -i, some service managers) the account's home folder from
+# the password database, as a login would have set it.
+if [ -z "${HOME:-}" ]; then
+  HOME=$(getent passwd "$(id -u)" | cut -d: -f6) || true
+  if [ -z "$HOME" ]; then
+    echo "tools/on_debian.sh: HOME is not set and the password database gives account" \
+      "$(id -un) no home folder; set HOME" >&2
+    exit 1
+  fi
+  export HOME
+fi
 source "$checkout/tools/common.sh"
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/particle-corvane/debian"
+
+# Room the run needs, in MiB: in the scratch folder, for the command's work
+# (packages installed, builds) beyond the unpacked system; in the cache, for
+# the .deb files downloaded, and for the tarball when it is made (its own
+# size is not known then: SYSTEM_MIB_GUESS, about a minbase trixie with git).
+SCRATCH_MIB_BEYOND_SYSTEM=1024
+CACHE_MIB=512
+SYSTEM_MIB_GUESS=400
 
 usage() {
   echo "usage: tools/on_debian.sh [--refresh] [--keep] 12|13 COMMAND [ARGUMENTS...]" >&2
@@ -117,8 +140,45 @@ if findmnt -n -o OPTIONS --target "$scratch" | tr , '\n' | grep -qx -e noexec -e
   exit 1
 fi
 
+# The checkout is only read, but for the screenshot copied out at the end.
+if [ ! -w "$checkout" ] || { [ -e "$checkout/build" ] && [ ! -w "$checkout/build" ]; }; then
+  echo "tools/on_debian.sh: the checkout $checkout is read-only: the run goes ahead, but a" \
+    "screenshot the command leaves in the system will not be copied out"
+fi
+
+# MiB free in FOLDER's file system, or in that of the nearest folder above it
+# that exists.
+free_mib() {
+  local folder=$1
+  until [ -d "$folder" ]; do folder=$(dirname -- "$folder"); done
+  df -Pk -- "$folder" | awk 'NR == 2 { print int($4 / 1024) }'
+}
+# need_room FOLDER MIB WHAT: stops the run, in one line, when FOLDER lacks MIB.
+need_room() {
+  local free
+  free=$(free_mib "$1")
+  if [ "$free" -lt "$2" ]; then
+    echo "tools/on_debian.sh: $1 has $free MiB free, too little for $3 ($2 MiB);" \
+      "make room there or point ${4:-TMPDIR} elsewhere" >&2
+    exit 1
+  fi
+}
+
 tarball="$cache/$suite-minbase.tar"
-if [ "$refresh" = yes ] || [ ! -s "$tarball" ]; then
+make_tarball=no
+[ "$refresh" = no ] && [ -s "$tarball" ] || make_tarball=yes
+if [ "$make_tarball" = yes ]; then
+  system_mib=$SYSTEM_MIB_GUESS
+  need_room "$cache" $((CACHE_MIB + system_mib)) "the system's tarball and the downloads" \
+    XDG_CACHE_HOME
+else
+  system_mib=$(($(stat -c %s -- "$tarball") / 1024 / 1024 + 1))
+  need_room "$cache" "$CACHE_MIB" "the downloads" XDG_CACHE_HOME
+fi
+need_room "$scratch" $((system_mib + SCRATCH_MIB_BEYOND_SYSTEM)) \
+  "the Debian $suite system ($system_mib MiB) and the command's work"
+
+if [ "$make_tarball" = yes ]; then
   mirror=${CORVANE_DEBIAN_MIRROR:-$(debian_registry)} || {
     echo "tools/on_debian.sh: no Debian registry found in /etc/apt/sources*; set CORVANE_DEBIAN_MIRROR" >&2
     exit 1
@@ -146,7 +206,12 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
-tar -xf "$tarball" -C "$root"
+# tar's errors cut short: on a disk that fills up meanwhile it has one for each file.
+if ! tar -xf "$tarball" -C "$root" 2>&1 | head -n 3 >&2; then
+  echo "tools/on_debian.sh: unpacking the system into $root failed (see above);" \
+    "$(free_mib "$root") MiB are free there" >&2
+  exit 1
+fi
 
 # Only what the package clients need to reach their registries as they do on
 # this machine: name resolution, the extra CA certificates, npm's settings.
@@ -209,13 +274,19 @@ unshare --mount --propagation private --pid --fork --kill-child \
 inside=$!
 # The screenshot ./run.sh leaves in the system, copied out before the system
 # goes, into the checkout's build/ folder and made its owner's.
+# A checkout it cannot be written into keeps it from nothing but that: the
+# command's status stands.
 copy_screenshot_out() {
   local shot=$inside_checkout/build/screenshot.png out
   [ -f "$shot" ] || return 0
   out=$checkout/build/screenshot-debian-$suite.png
-  mkdir -p "$checkout/build"
-  cp "$shot" "$out" && chown "$(stat -c %u:%g "$checkout")" "$checkout/build" "$out"
-  echo "The screenshot is copied out of the system to $out"
+  if mkdir -p "$checkout/build" 2>/dev/null && cp "$shot" "$out" 2>/dev/null; then
+    chown "$(stat -c %u:%g "$checkout")" "$checkout/build" "$out" || true
+    echo "The screenshot is copied out of the system to $out"
+  else
+    echo "tools/on_debian.sh: the screenshot cannot be copied out: $checkout/build cannot be" \
+      "written (a read-only checkout?)" >&2
+  fi
 }
 
 stop_inside() {

@@ -8,7 +8,7 @@
 # the demo failed or never started it says so, keeps no picture and exits
 # non-zero.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+unset CDPATH; cd -P -- "$(dirname -- "$0")/.."
 source tools/common.sh
 
 ensure_web_tools

@@ -6,7 +6,7 @@
 # Both in the release environment (tools/common.sh); their sums go into
 # build-windows/SHA256SUMS.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+unset CDPATH; cd -P -- "$(dirname -- "$0")/.."
 source tools/common.sh
 source windows/common.sh
 

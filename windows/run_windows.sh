@@ -6,7 +6,7 @@
 # virtual X server: a screenshot of the window is saved after about three
 # seconds to build-windows/screenshot.png and Escape ends it.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+unset CDPATH; cd -P -- "$(dirname -- "$0")/.."
 source tools/common.sh
 source windows/common.sh
 

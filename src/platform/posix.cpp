@@ -51,6 +51,39 @@ void KeepFreedHeap() {
 #endif
 }
 
+// Signals whose default action ends the process with a core: the classic SDL
+// 1.2 takes SIGSEGV, SIGBUS, SIGFPE and SIGQUIT, and SIGABRT is kept with them
+// so that all five end alike. SDL_Init puts a handler of its own on each one
+// it finds at the default, and that handler shuts SDL down inside the signal:
+// when the signal landed while the demo was in an X call, which holds the
+// display's lock, the shutdown's own X calls waited for that lock for good.
+// The demo froze, with no core, and only SIGKILL or SIGTERM ended it. Each one
+// at its default is given EndAsByDefault first, and SDL then leaves it alone;
+// one that is ignored or handled already (by a sanitizer) stays as it is.
+const int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGQUIT, SIGABRT};
+
+// Raises the signal again, its default action back in place (SA_RESETHAND) and
+// the signal not blocked (SA_NODEFER): the process ends here and now, killed by
+// that signal, with a core where cores are enabled, as if no handler had been
+// there; alike for a signal sent and for a fault.
+void EndAsByDefault(int signal_number) {
+  raise(signal_number);
+}
+
+void KeepFatalSignalsFatal() {
+  for (int signal_number : kFatalSignals) {
+    struct sigaction current;
+    if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) {
+      continue;
+    }
+    struct sigaction action = {};
+    action.sa_handler = EndAsByDefault;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigaction(signal_number, &action, nullptr);
+  }
+}
+
 // Video drivers that show a window or a screen to someone, in the order they
 // are tried when the user names none. Left to itself SDL would fall back to a
 // driver that shows nothing (SDL 2's dummy and offscreen, under the
@@ -128,6 +161,7 @@ void PrepareProcess(Purpose) {
   // Nobody may be reading the progress lines any more (`| head -1`); a failed
   // write then changes nothing, where SIGPIPE would end the demo without a word.
   signal(SIGPIPE, SIG_IGN);
+  KeepFatalSignalsFatal();  // before SDL_Init, which would take them otherwise
   xlibDefault = XSetErrorHandler(HandleXError);
 }
 

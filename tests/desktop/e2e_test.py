@@ -7,6 +7,7 @@ tests/support on PYTHONPATH (the harness, corvane_harness):
     e2e_test.py PROGRAM DATA_DIR [unittest options]
 """
 import os
+import resource
 import shutil
 import signal
 import struct
@@ -23,6 +24,9 @@ from corvane_harness.expectations import (ALLOCATION_LINE, ALLOCATIONS, GREEN_ED
                                           GREEN_EDGE_LIT_PIXELS, GREEN_OFF_AREA, HEIGHT,
                                           NO_WINDOW_LINE, NORMAL_START, SPRITE_MISSING,
                                           SPRITE_TOO_LARGE, SPRITE_UNREADABLE, WIDTH)
+from corvane_harness.expectations import TITLE
+from corvane_harness.program import XProgram
+from Xlib import display
 from corvane_harness.memory import peak_resident_kib, resident_kib
 from corvane_harness.screen import lit, region, streams_reached_their_areas
 from corvane_harness.servers import Xvfb, free_display_number
@@ -279,6 +283,101 @@ class NoDisplayTest(unittest.TestCase):
         out, err = process.communicate(timeout=30)
         self.assertEqual(process.returncode, 0, err)
         self.assertEqual(out, NORMAL_START)
+
+
+class FatalSignalTest(unittest.TestCase):
+    """A signal that ends a program with a core ends the demo the same way,
+    killed by that signal (status 128+N from a shell, a core where cores are
+    enabled), at once, wherever the demo is when it lands.
+
+    The classic SDL 1.2's own handler for these signals shut SDL down inside
+    the signal; landing during an X call, which holds the display's lock, it
+    waited for that lock for good, and the demo froze. Each run starts with the
+    signals at their default actions, whatever this runner was started with (a
+    background job ignores SIGQUIT), and without cores: a few hundred MB each.
+    In the sanitized build AddressSanitizer would take SIGSEGV, SIGBUS and
+    SIGFPE and end the program with its own report and status instead; it is
+    told to leave them, so that what is seen is what the demo does with them."""
+
+    SIGNALS = (signal.SIGSEGV, signal.SIGQUIT, signal.SIGBUS, signal.SIGFPE, signal.SIGABRT)
+    RUNS = int(os.environ.get("CORVANE_FATAL_SIGNAL_RUNS", "3"))
+    # Seconds after the window appears, varied so that the signal lands at
+    # different points of a frame.
+    DELAYS = (0.0, 0.35, 0.8, 0.15)
+    ENDS_WITHIN = 15  # seconds: a demo still running then has frozen
+
+    def setUp(self):
+        self.xvfb = Xvfb()
+        self.addCleanup(self.xvfb.stop)
+        self.x = display.Display(self.xvfb.name)
+        self.addCleanup(self.x.close)
+        self.workdir = work_folder(self, ("particleTGA.tga", "icon.bmp"))
+
+    def start(self):
+        def defaults_and_no_core():
+            for number in self.SIGNALS:
+                signal.signal(number, signal.SIG_DFL)
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+        env = dict(os.environ, DISPLAY=self.xvfb.name, SDL_AUDIODRIVER="dummy")
+        leave_signals = "handle_segv=0:handle_sigbus=0:handle_sigfpe=0"
+        env["ASAN_OPTIONS"] = ":".join(filter(None, (env.get("ASAN_OPTIONS"), leave_signals)))
+        process = subprocess.Popen([harness.program], cwd=self.workdir, env=env,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE, preexec_fn=defaults_and_no_core)
+        return XProgram(self, self.x, process, TITLE)
+
+    def assertKilledBy(self, demo, number):
+        try:
+            _, err = demo.process.communicate(timeout=self.ENDS_WITHIN)
+        except subprocess.TimeoutExpired:
+            # Gone before the next run, whose window would otherwise be taken for its.
+            demo.process.kill()
+            demo.process.communicate()
+            self.fail(f"still running {self.ENDS_WITHIN} s after {number.name}: frozen")
+        self.assertEqual(demo.process.returncode, -number,
+                         f"not killed by {number.name}: {err.decode(errors='replace')!r}")
+
+    def test_fatal_signal_ends_the_demo_killed_by_it(self):
+        for number in self.SIGNALS:
+            for run in range(self.RUNS):
+                with self.subTest(signal=number.name, run=run):
+                    demo = self.start()
+                    time.sleep(self.DELAYS[run % len(self.DELAYS)])
+                    demo.process.send_signal(number)
+                    self.assertKilledBy(demo, number)
+
+    def test_fatal_signal_while_the_demo_waits_on_its_x_server(self):
+        # The X server stopped, the demo soon waits in an X call for its reply,
+        # holding the display's lock: where the classic SDL's handler froze it
+        # every time. The server goes on again once the signal is sent.
+        server = self.xvfb.process
+        for number in self.SIGNALS:
+            with self.subTest(signal=number.name):
+                demo = self.start()
+                server.send_signal(signal.SIGSTOP)
+                self.addCleanup(server.send_signal, signal.SIGCONT)
+                wait_until_asleep(demo.process.pid)
+                demo.process.send_signal(number)
+                server.send_signal(signal.SIGCONT)
+                self.assertKilledBy(demo, number)
+
+
+def wait_until_asleep(pid, timeout=10.0):
+    """Returns once the main thread of process `pid` has stayed asleep, not
+    woken once, over a tenth of a second (each frame of the demo wakes it from
+    its pause between frames), or after `timeout` seconds."""
+    def sample():
+        with open(f"/proc/{pid}/task/{pid}/status") as status:
+            fields = dict(line.split(":", 1) for line in status)
+        return fields["State"].split()[0], fields["voluntary_ctxt_switches"].strip()
+    deadline = time.monotonic() + timeout
+    before = sample()
+    while time.monotonic() < deadline:
+        time.sleep(0.1)
+        now = sample()
+        if now[0] == "S" and now == before:
+            return
+        before = now
 
 
 if __name__ == "__main__" and sys.argv[1:] == ["--list"]:

@@ -5,7 +5,7 @@
 # not be installed yet) and removes it again; needs root and the registry.
 #   tests/release/apt_lock_test.sh [PACKAGE]
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+unset CDPATH; cd -P -- "$(dirname -- "$0")/../.."
 source tools/common.sh
 package=${1:-hello}
 if [ "$(id -u)" -ne 0 ]; then

@@ -27,7 +27,7 @@
 # CORVANE_REPRO_SDL=1 has the second build cross-build SDL afresh into a
 # private cache and compares its SDL.dll with the cached one as well.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+unset CDPATH; cd -P -- "$(dirname -- "$0")/../.."
 source tools/common.sh
 source windows/common.sh
 

@@ -6,7 +6,7 @@
 # the build tree. Exits non-zero when anything fails.
 #   tests/web/run_web_test.sh
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+unset CDPATH; cd -P -- "$(dirname -- "$0")/../.."
 
 screenshot=build-web/screenshot.png
 work=$(mktemp -d)

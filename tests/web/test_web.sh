@@ -7,7 +7,7 @@
 # ./run.sh --web as a user would (tests/web/run_web_test.sh). Prints how long
 # each part took; exits non-zero when anything fails.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+unset CDPATH; cd -P -- "$(dirname -- "$0")/../.."
 source tools/common.sh
 source tests/support/steps.sh
 

@@ -9,7 +9,7 @@
 # draw in frames 1, 100 and 1000. Prints how long each part took; exits
 # non-zero when anything fails.
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+unset CDPATH; cd -P -- "$(dirname -- "$0")/../.."
 source tools/common.sh
 source windows/common.sh
 source tests/support/steps.sh
