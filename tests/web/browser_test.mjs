@@ -184,6 +184,9 @@ const blocks = [];
 const nameOf = title => title.toLowerCase().replace(/[^a-z0-9]+/g, '-').replace(/^-|-$/g, '');
 let nesting = 0;
 let blocksLeft = 0;
+// A block still running after this many seconds fails, naming the cases it
+// cancelled, and closes all it opened: CTest gives its entry a little more.
+const BLOCK_LIMIT = 1000 * Number(process.env.CORVANE_BROWSER_BLOCK_SECONDS || 600);
 
 // A top-level describe is a block: the page installed and served for it
 // alone, and at its end, passed or failed, all it opened closed. Within a
@@ -201,11 +204,12 @@ function describe(title, ...rest) {
     });
   }
   const name = nameOf(title);
+  assert.ok(name, `${title}: no letter or digit to name its CTest entry by`);
   assert.ok(!blocks.some(block => block.name === name), `two blocks named ${name}`);
   blocks.push({name, browser: BROWSERS.find(b => title.endsWith(` in ${b}`)) ?? '-'});
   if (LISTING || (ONLY !== null && ONLY !== name)) return;
   ++blocksLeft;
-  nodeTest.describe(title, ...rest.slice(0, -1), () => {
+  nodeTest.describe(title, {timeout: BLOCK_LIMIT, ...rest.at(-2)}, () => {
     before(async () => {
       installed = fs.mkdtempSync(path.join(os.tmpdir(), 'corvane-web-install-'));
       execFileSync('cmake', ['--install', buildFolder, '--prefix', installed], {stdio: 'ignore'});
@@ -237,6 +241,16 @@ function watchTheEnd() {
     process.exit(1);
   }, 10000).unref();
 }
+
+// Once this file has run, every block of it is known, wherever it stands.
+setImmediate(() => {
+  if (LISTING) {
+    for (const {name, browser} of blocks) console.log(`${name} ${browser}`);
+  } else if (ONLY !== null && blocksLeft === 0) {
+    console.error(`no block named ${ONLY}; these are: ${blocks.map(block => block.name).join(' ')}`);
+    process.exit(2);
+  }
+});
 
 function it(...args) {
   assert.ok(nesting > 0, `${args[0]}: a case outside a describe block is in no CTest entry`);
@@ -950,9 +964,3 @@ for (const name of BROWSERS) describe(`an upgrade on a server with a deployer's 
   });
 });
 
-if (LISTING) {
-  for (const {name, browser} of blocks) console.log(`${name} ${browser}`);
-} else if (ONLY !== null && blocksLeft === 0) {
-  console.error(`no block named ${ONLY}; these are: ${blocks.map(block => block.name).join(' ')}`);
-  process.exit(2);
-}
