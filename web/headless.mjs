@@ -33,10 +33,15 @@ export async function launchChromium(extraFlags = [], {handleSIGTERM = true} = {
   // A process ended while the browser starts (SIGTERM) removes it on its way out.
   process.once('exit', remove);
   try {
+    // Chromium makes its shared memory as files in TMPDIR, each unlinked once
+    // open: one of its processes ended in between, as when the browser is
+    // closed while it starts, leaves the file behind. In the profile they go
+    // with it once the browser has closed.
     const browser = await puppeteer.launch({
       executablePath: CHROMIUM,
       headless: true,
       handleSIGTERM,
+      env: {...process.env, TMPDIR: profile},
       args: [...FLAGS, `--user-data-dir=${profile}`, ...extraFlags],
     });
     const close = async () => {

@@ -130,13 +130,15 @@
   // a compressed transfer shows its progress too.
   const received = new Map(PARTS.map(({name}) => [name, 0]));
   const expected = PARTS.reduce((sum, {size}) => sum + size, 0);
-  const kB = bytes => Math.round(bytes / 1000);
+  // The kB and the per cent, both from the same byte counts and both rounded
+  // down: the line never shows more than has come, nor contradicts itself.
+  const kB = bytes => Math.floor(bytes / 1000);
+  const percent = bytes => Math.floor(100 * bytes / expected);
 
   function showProgress() {
     if (statusLine.dataset.state !== 'loading') return;
     const got = [...received.values()].reduce((sum, bytes) => sum + bytes, 0);
-    statusLine.textContent =
-        `Loading: ${kB(got)} of ${kB(expected)} kB (${Math.floor(100 * got / expected)} %)`;
+    statusLine.textContent = `Loading: ${kB(got)} of ${kB(expected)} kB (${percent(got)} %)`;
   }
 
   async function download(name) {

@@ -11,20 +11,48 @@
 // of `./run.sh --web`, which drives Chromium. Every page's console must stay
 // free of errors. No frame rate is asserted: the test waits for a number of
 // frames drawn, counted, never for a time.
-//   node tests/web/browser_test.mjs BUILD_WEB_DIR    (cmake from PATH; DISPLAY
-//                                                     for firefox-esr's window)
+// Each top-level describe block is a block of its own, with its own install,
+// server and browser: CTest runs each as an entry (tests/CMakeLists.txt lists
+// them with --list), and a block whose case failed closes all it opened, so
+// that the process ends as soon as its runner has reported.
+//   node tests/web/browser_test.mjs BUILD_WEB_DIR [BLOCK]   (cmake from PATH;
+//       DISPLAY for firefox-esr's window; BLOCK as --list names it: that one alone)
+//   node tests/web/browser_test.mjs --list      (the blocks, one a line:
+//                                                name and the browser it names)
 import assert from 'node:assert/strict';
 import {execFileSync, spawn} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath, pathToFileURL} from 'node:url';
-import {after, before, describe, it} from 'node:test';
+import * as nodeTest from 'node:test';
+const {after, before} = nodeTest;
 
-import {countAnimationFrames, launchBrowser, launchChromium, serve} from '../../web/headless.mjs';
 import {decodePng} from './png.mjs';
 
-const buildFolder = path.resolve(process.argv[2] || 'build-web');
+const LISTING = process.argv[2] === '--list';
+const ONLY = LISTING ? null : process.argv[3] ?? null;
+// Listing needs node alone: puppeteer-core (npm ci) only to run the cases.
+const headless = LISTING ? null : await import('../../web/headless.mjs');
+const countAnimationFrames = page => headless.countAnimationFrames(page);
+
+// What the running block has opened (browsers, servers, scripts), each with
+// its close or stop made to run once; the block closes whatever is still open
+// at its end, a case that failed half-way included.
+const stillOpen = new Set();
+function kept(resource) {
+  const end = 'close' in resource ? 'close' : 'stop';
+  const ending = resource[end];
+  let ended = null;
+  resource[end] = () => ended ??= (stillOpen.delete(resource), ending.call(resource));
+  stillOpen.add(resource);
+  return resource;
+}
+const launchBrowser = name => headless.launchBrowser(name).then(kept);
+const launchChromium = (...args) => headless.launchChromium(...args).then(kept);
+const serve = (...args) => headless.serve(...args).then(kept);
+
+const buildFolder = path.resolve(LISTING ? '.' : process.argv[2] || 'build-web');
 // Debian's two browsers: chromium headless, firefox-esr with a window on
 // DISPLAY (headless it has no WebGL here).
 const BROWSERS = ['chromium', 'firefox'];
@@ -151,22 +179,90 @@ let installed;  // the install prefix
 let folder;     // the page's folder in it, which is served
 let server;
 
-before(async () => {
-  installed = fs.mkdtempSync(path.join(os.tmpdir(), 'corvane-web-install-'));
-  execFileSync('cmake', ['--install', buildFolder, '--prefix', installed], {stdio: 'ignore'});
-  folder = path.join(installed, 'particle-corvane');
-  server = await serve(installed);
+// The blocks: CTest's entries, and the name one is run by.
+const blocks = [];
+const nameOf = title => title.toLowerCase().replace(/[^a-z0-9]+/g, '-').replace(/^-|-$/g, '');
+let nesting = 0;
+let blocksLeft = 0;
+// A block still running after this many seconds fails, naming the cases it
+// cancelled, and closes all it opened: CTest gives its entry a little more.
+const BLOCK_LIMIT = 1000 * Number(process.env.CORVANE_BROWSER_BLOCK_SECONDS || 600);
+
+// A top-level describe is a block: the page installed and served for it
+// alone, and at its end, passed or failed, all it opened closed. Within a
+// block, describe and it are node's own.
+function describe(title, ...rest) {
+  const body = rest.at(-1);
+  if (nesting > 0) {
+    return nodeTest.describe(title, ...rest.slice(0, -1), () => {
+      ++nesting;
+      try {
+        return body();
+      } finally {
+        --nesting;
+      }
+    });
+  }
+  const name = nameOf(title);
+  assert.ok(name, `${title}: no letter or digit to name its CTest entry by`);
+  assert.ok(!blocks.some(block => block.name === name), `two blocks named ${name}`);
+  blocks.push({name, browser: BROWSERS.find(b => title.endsWith(` in ${b}`)) ?? '-'});
+  if (LISTING || (ONLY !== null && ONLY !== name)) return;
+  ++blocksLeft;
+  nodeTest.describe(title, {timeout: BLOCK_LIMIT, ...rest.at(-2)}, () => {
+    before(async () => {
+      installed = fs.mkdtempSync(path.join(os.tmpdir(), 'corvane-web-install-'));
+      execFileSync('cmake', ['--install', buildFolder, '--prefix', installed], {stdio: 'ignore'});
+      folder = path.join(installed, 'particle-corvane');
+      server = await serve(installed);
+    });
+    ++nesting;
+    try {
+      body();
+    } finally {
+      --nesting;
+    }
+    after(async () => {
+      const closing = await Promise.allSettled([...stillOpen].map(r => 'close' in r ? r.close() : r.stop()));
+      fs.rmSync(installed, {recursive: true, force: true});
+      if (--blocksLeft === 0) watchTheEnd();
+      for (const {reason} of closing.filter(c => c.status === 'rejected')) throw reason;
+    });
+  });
+}
+
+// Once the last block has closed all it opened, nothing of the test keeps
+// node running: the runner reports and the process ends with its status. What
+// still runs then is a fault of the test, named, and the process ends with 1.
+function watchTheEnd() {
+  setTimeout(() => {
+    console.log(`# Still running after the last block closed all it opened: ` +
+                process.getActiveResourcesInfo().join(', '));
+    process.exit(1);
+  }, 10000).unref();
+}
+
+// Once this file has run, every block of it is known, wherever it stands.
+setImmediate(() => {
+  if (LISTING) {
+    for (const {name, browser} of blocks) console.log(`${name} ${browser}`);
+  } else if (ONLY !== null && blocksLeft === 0) {
+    console.error(`no block named ${ONLY}; these are: ${blocks.map(block => block.name).join(' ')}`);
+    process.exit(2);
+  }
 });
 
-after(async () => {
-  await server?.stop();
-  if (installed) fs.rmSync(installed, {recursive: true, force: true});
-});
+function it(...args) {
+  assert.ok(nesting > 0, `${args[0]}: a case outside a describe block is in no CTest entry`);
+  return nodeTest.it(...args);
+}
 
-it('installs the page\'s files into one folder, nothing else, the parts named by one build', () => {
-  const build = buildOf(folder);
-  assert.match(build ?? '', /^[0-9a-f]{16}$/);
-  assert.deepEqual(filesBelow(installed), PAGE_FILES(build).map(name => `particle-corvane/${name}`));
+describe('installing the page', () => {
+  it('installs the page\'s files into one folder, nothing else, the parts named by one build', () => {
+    const build = buildOf(folder);
+    assert.match(build ?? '', /^[0-9a-f]{16}$/);
+    assert.deepEqual(filesBelow(installed), PAGE_FILES(build).map(name => `particle-corvane/${name}`));
+  });
 });
 
 // Counts, in window.canvasClears, the clears of any WebGL canvas of the page:
@@ -536,9 +632,15 @@ describe('loading the page', () => {
       if (!beforeTotal && status !== seen.at(-1)?.status) {
         const progress = /^Loading: (\d+) of (\d+) kB \((\d+) %\)$/.exec(status);
         assert.ok(progress, `status line while loading: ${status}`);
+        // Whole kB and per cent, each rounded down from the bytes: `got` kB
+        // are 1000 * got to 1000 * got + 999 bytes, whose per cents are the
+        // ones the line may show.
         const [got, total, percent] = progress.slice(1).map(Number);
-        assert.equal(total, Math.round(expected / 1000), 'kB in all');
-        assert.ok(Math.abs(percent - 100 * got / total) <= 1, status);
+        assert.equal(total, Math.floor(expected / 1000), `kB in all: ${status}`);
+        const percentOf = bytes => Math.floor(100 * bytes / expected);
+        assert.ok(percent >= percentOf(1000 * got) && percent <= percentOf(1000 * got + 999),
+                  `${status}: ${got} kB are ${percentOf(1000 * got)} to ` +
+                  `${percentOf(1000 * got + 999)} % of ${expected} bytes`);
         seen.push({status, got});
       }
       await new Promise(resolve => setTimeout(resolve, 100));
@@ -562,11 +664,18 @@ function takeScreenshot(url, seconds) {
   return new Promise((resolve, reject) => {
     const args = [SCREENSHOT_SCRIPT, url, picture, ...(seconds ? [String(seconds)] : [])];
     const script = spawn(process.execPath, args, {stdio: ['ignore', 'pipe', 'pipe']});
+    // Ended with its block should its case fail before the script does.
+    const running = kept({close: () => new Promise(done => {
+      if (script.exitCode !== null || script.signalCode !== null) return done();
+      script.once('close', done);
+      script.kill('SIGTERM');
+    })});
     let output = '';
     script.stdout.on('data', chunk => output += chunk);
     script.stderr.on('data', chunk => output += chunk);
     script.on('error', reject);
     script.on('close', status => {
+      running.close();
       const saved = fs.existsSync(picture) ? fs.readFileSync(picture) : null;
       fs.rmSync(path.dirname(picture), {recursive: true, force: true});
       resolve({status, output, saved});
@@ -575,38 +684,42 @@ function takeScreenshot(url, seconds) {
 }
 
 // Copies of the installed page, each with one fault, served side by side.
-describe('the page with damaged, missing or mixed files', () => {
-  const data = site => partOf(site, 'data');
-  const OTHER = 'other-version';  // the same page staged as version 0.0.1
-  // The part of the other version put in place of this one's, as a server or
-  // a cache that mixes two versions would hand it out.
-  const mixed = kind => site => fs.copyFileSync(partOf(path.join(site, '..', OTHER), kind),
-                                                partOf(site, kind));
-  const CASES = [
-    {site: 'no-data', damage: site => fs.rmSync(data(site)),
-     reason: /^particle-corvane\.[0-9a-f]{16}\.data could not be loaded \(HTTP 404\b/},
-    {site: 'short-data', damage: site => fs.truncateSync(data(site), fs.statSync(data(site)).size >> 1),
-     reason: /^particle-corvane\.[0-9a-f]{16}\.data is damaged: it has \d+ bytes where \d+ were expected/},
-    ...['data', 'wasm', 'js'].map(kind => ({
-      site: `${kind}-of-another-version`, damage: mixed(kind),
-      reason: new RegExp(`^particle-corvane\\.[0-9a-f]{16}\\.${kind} is from another version of the ` +
-                         `page \\(0\\.0\\.1, build [0-9a-f]{16}; this page is ${VERSION.replace(/\./g, '\\.')}, ` +
-                         'build [0-9a-f]{16}\\): reload the page$'),
-    })),
-    // A BMP of zeros is no image to the browser. The icon is found by its bytes:
-    // the packager's order of files differs between Emscripten versions.
-    {site: 'bad-icon', damage: site => {
-       const bytes = fs.readFileSync(data(site));
-       const icon = fs.readFileSync(ICON);
-       const at = bytes.indexOf(icon);
-       assert.ok(at >= 0, 'the icon is packed as it stands');
-       bytes.fill(0, at, at + icon.length);
-       fs.writeFileSync(data(site), bytes);
-     }, reason: /^the packaged file \/icon\.bmp could not be read/},
-    {site: 'no-script', damage: site => fs.rmSync(partOf(site, 'js')),
-     reason: /^particle-corvane\.[0-9a-f]{16}\.js could not be loaded/},
-  ];
-  let root, sites;
+const data = site => partOf(site, 'data');
+const OTHER = 'other-version';  // the same page staged as version 0.0.1
+// The part of the other version put in place of this one's, as a server or
+// a cache that mixes two versions would hand it out.
+const mixed = kind => site => fs.copyFileSync(partOf(path.join(site, '..', OTHER), kind),
+                                              partOf(site, kind));
+const CASES = [
+  {site: 'no-data', damage: site => fs.rmSync(data(site)),
+   reason: /^particle-corvane\.[0-9a-f]{16}\.data could not be loaded \(HTTP 404\b/},
+  {site: 'short-data', damage: site => fs.truncateSync(data(site), fs.statSync(data(site)).size >> 1),
+   reason: /^particle-corvane\.[0-9a-f]{16}\.data is damaged: it has \d+ bytes where \d+ were expected/},
+  ...['data', 'wasm', 'js'].map(kind => ({
+    site: `${kind}-of-another-version`, damage: mixed(kind),
+    reason: new RegExp(`^particle-corvane\\.[0-9a-f]{16}\\.${kind} is from another version of the ` +
+                       `page \\(0\\.0\\.1, build [0-9a-f]{16}; this page is ${VERSION.replace(/\./g, '\\.')}, ` +
+                       'build [0-9a-f]{16}\\): reload the page$'),
+  })),
+  // A BMP of zeros is no image to the browser. The icon is found by its bytes:
+  // the packager's order of files differs between Emscripten versions.
+  {site: 'bad-icon', damage: site => {
+     const bytes = fs.readFileSync(data(site));
+     const icon = fs.readFileSync(ICON);
+     const at = bytes.indexOf(icon);
+     assert.ok(at >= 0, 'the icon is packed as it stands');
+     bytes.fill(0, at, at + icon.length);
+     fs.writeFileSync(data(site), bytes);
+   }, reason: /^the packaged file \/icon\.bmp could not be read/},
+  {site: 'no-script', damage: site => fs.rmSync(partOf(site, 'js')),
+   reason: /^particle-corvane\.[0-9a-f]{16}\.js could not be loaded/},
+];
+
+// Serves the damaged copies for the block that calls it: resolves, in its
+// before hooks, the server it returns ({url, stop}).
+function serveDamagedPages() {
+  const sites = {};
+  let root;
   before(async () => {
     root = fs.mkdtempSync(path.join(os.tmpdir(), 'corvane-web-damaged-'));
     stageOtherVersion(path.join(root, OTHER), '0.0.1');
@@ -619,34 +732,39 @@ describe('the page with damaged, missing or mixed files', () => {
     fs.writeFileSync(path.join(root, 'stuck', 'index.html'),
                      '<canvas id="canvas"></canvas><textarea id="output"></textarea>' +
                      '<p id="status" data-state="loading">Downloading data... (335/335)</p>');
-    sites = await serve(root);
+    Object.assign(sites, await serve(root));
   });
   after(async () => {
-    await sites?.stop();
+    await sites.stop?.();
     if (root) fs.rmSync(root, {recursive: true, force: true});
   });
+  return sites;
+}
 
-  for (const name of BROWSERS) describe(`in ${name}`, () => {
-    let browser;
-    before(async () => {
-      browser = await launchBrowser(name);
-    });
-    after(async () => {
-      await browser?.close();
-    });
-
-    for (const {site, reason} of CASES) {
-      it(`says so within seconds: ${site}`, async () => {
-        const demo = await openDemo(browser, '', `${sites.url}${site}/`);
-        await demo.waitForStatus('The demo stopped on an error: ', 15000);
-        const status = await demo.status();
-        assert.match(status.replace('The demo stopped on an error: ', ''), reason);
-        assert.equal(await demo.output(), '', 'the program\'s output box');
-        await demo.page.close();
-      });
-    }
+for (const name of BROWSERS) describe(`the page with damaged, missing or mixed files in ${name}`, () => {
+  const sites = serveDamagedPages();
+  let browser;
+  before(async () => {
+    browser = await launchBrowser(name);
+  });
+  after(async () => {
+    await browser?.close();
   });
 
+  for (const {site, reason} of CASES) {
+    it(`says so within seconds: ${site}`, async () => {
+      const demo = await openDemo(browser, '', `${sites.url}${site}/`);
+      await demo.waitForStatus('The demo stopped on an error: ', 15000);
+      const status = await demo.status();
+      assert.match(status.replace('The demo stopped on an error: ', ''), reason);
+      assert.equal(await demo.output(), '', 'the program\'s output box');
+      await demo.page.close();
+    });
+  }
+});
+
+describe('the screenshot script of run.sh --web', () => {
+  const sites = serveDamagedPages();
   // What ./run.sh --web runs (it drives Chromium): a picture only of a demo
   // that is running.
   const SCREENSHOTS = [
@@ -845,3 +963,4 @@ for (const name of BROWSERS) describe(`an upgrade on a server with a deployer's 
     await demo.page.close();
   });
 });
+

@@ -37,6 +37,16 @@ gone() {
   return 0
 }
 
+# The processes of the process group $1 still running, one id a line (a
+# zombie has ended; only its parent's wait is left).
+group_running() {
+  local pid
+  for pid in $(pgrep -g "$1"); do
+    case $(ps -o stat= -p "$pid") in Z* | '') ;; *) echo "$pid" ;; esac
+  done
+}
+no_group() { [ -z "$(group_running "$1")" ]; }
+
 headless_run() {
   env -u DISPLAY -u WAYLAND_DISPLAY "$@" ./run.sh --web >"$work/out" 2>&1
 }
@@ -67,16 +77,19 @@ grep -q "^Screenshot saved to $PWD/$screenshot\$" "$work/out" || fail "healthy d
 
 # SIGTERM while the screenshot is being taken, as its browser starts and a
 # little later (the page loaded): nothing of it outlives run.sh, not even the
-# browser's profile folder. env and run.sh exec, so $! is the script that
-# starts the screenshot's node.
+# browser's profile folder or a file of the browser's. env and run.sh exec, so
+# $! is the script that starts the screenshot's node. The browser's processes
+# are a process group of their own, led by the one node started: those it
+# starts after the moment of the signal are in it too.
 for delay in 0 2; do
   mkdir -p "$work/tmp"
   env -u DISPLAY -u WAYLAND_DISPLAY TMPDIR="$work/tmp" ./run.sh --web >"$work/out" 2>&1 &
   runner=$!
   started+=("$runner")
-  node=
+  node= browser=
   browser_started() {
-    node=$(pgrep -P "$runner" -x node) && [ -n "$(pgrep -P "$node")" ]
+    node=$(pgrep -P "$runner" -x node) && browser=$(pgrep -P "$node" | head -n 1) &&
+      [ -n "$browser" ]
   }
   if ! poll 1200 browser_started; then
     cat "$work/out"
@@ -92,6 +105,8 @@ for delay in 0 2; do
   [ "$status" -eq 143 ] || fail "SIGTERM after ${delay} s: run.sh ended with $status, not 143"
   poll 100 gone "${tree[@]}" || fail "SIGTERM after ${delay} s: still running:" \
     "$(ps -o pid=,comm= -p "$(IFS=,; echo "${tree[*]}")" | xargs)"
+  poll 100 no_group "$browser" || fail "SIGTERM after ${delay} s: the browser's processes" \
+    "still running: $(group_running "$browser" | xargs)"
   grep -E 'Error|ECONNREFUSED|    at ' "$work/out" && fail "SIGTERM after ${delay} s: an error"
   [ -z "$(ls -A "$work/tmp")" ] || fail "SIGTERM after ${delay} s: left in TMPDIR:" "$(ls "$work/tmp")"
 done
