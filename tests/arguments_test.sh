@@ -1,14 +1,50 @@
 #!/usr/bin/env bash
 # The program's command line:
-#   arguments_test.sh PROGRAM VERSION
+#   arguments_test.sh PROGRAM VERSION [closed_stdout]
 # Run against an X display that cannot be reached: had an argument started the
 # demo anyway, it would say "Could not open the ... window" and exit 1.
+# With closed_stdout, only the answers given with standard output closed, which
+# exits with status 77 (CTest: skipped) where the environment gives every
+# program a descriptor 1 before its main runs.
 set -u
-program=$1 version=$2
+program=$1 version=$2 part=${3:-}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
 source "$(dirname "$0")/support/checks.sh"
+
+# An answer that was lost is no success, and is said to be lost, with standard
+# output closed too: the program opens /dev/null on a closed descriptor, which
+# must not swallow the answer.
+closed_stdout() {
+  # A library preloaded into every program (LD_PRELOAD, /etc/ld.so.preload)
+  # that opens a file in its constructor, as libfaketime does under reprotest,
+  # takes the lowest free descriptor before main runs: 1, when the program was
+  # started without it. The answer then goes into that file, and that is the
+  # environment's doing, not the program's. A shell started the same way shows
+  # whether it is so here; what its descriptor 1 leads to is read in a
+  # subshell, as a shell moves its own descriptor 1 aside while it runs a
+  # command whose output it redirects.
+  local taken
+  taken=$(sh -c '[ -L /proc/$$/fd/1 ] && taken=$(readlink /proc/$$/fd/1) && echo "$taken" >&2' \
+    2>&1 >&-)
+  if [ -n "$taken" ]; then
+    echo "SKIP: a program started with standard output closed finds descriptor 1 open" \
+      "on $taken before its main runs (a preloaded library's; LD_PRELOAD='${LD_PRELOAD:-}')"
+    exit 77
+  fi
+  for answer in --help --version; do
+    status=0
+    "$program" "$answer" >&- 2>"$out/stderr" || status=$?
+    [ "$status" -eq 1 ] || fail "$answer, stdout closed: exit status $status, expected 1"
+    expected="particle-corvane: write error: Bad file descriptor"
+    [ "$(cat "$out/stderr")" = "$expected" ] ||
+      fail "$answer, stdout closed: stderr '$(cat "$out/stderr")', expected '$expected'"
+  done
+  finish_checks "closed standard output"
+  exit 0
+}
+[ "$part" = closed_stdout ] && closed_stdout
 
 # run ARGS...: the program's status, stdout and stderr in $status, $stdout, $stderr.
 run() {
@@ -62,23 +98,14 @@ done <<'CASES'
 CASES
 
 # An answer that was lost is no success, and is said to be lost: written into a
-# full device, or with standard output closed (the program opens /dev/null on
-# a closed descriptor, which must not swallow the answer).
+# full device here, with standard output closed in closed_stdout above.
 for answer in --help --version; do
-  for target in full closed; do
-    status=0
-    if [ "$target" = full ]; then
-      "$program" "$answer" >/dev/full 2>"$out/stderr" || status=$?
-      reason="No space left on device"
-    else
-      "$program" "$answer" >&- 2>"$out/stderr" || status=$?
-      reason="Bad file descriptor"
-    fi
-    [ "$status" -eq 1 ] || fail "$answer, stdout $target: exit status $status, expected 1"
-    expected="particle-corvane: write error: $reason"
-    [ "$(cat "$out/stderr")" = "$expected" ] ||
-      fail "$answer, stdout $target: stderr '$(cat "$out/stderr")', expected '$expected'"
-  done
+  status=0
+  "$program" "$answer" >/dev/full 2>"$out/stderr" || status=$?
+  [ "$status" -eq 1 ] || fail "$answer, stdout full: exit status $status, expected 1"
+  expected="particle-corvane: write error: No space left on device"
+  [ "$(cat "$out/stderr")" = "$expected" ] ||
+    fail "$answer, stdout full: stderr '$(cat "$out/stderr")', expected '$expected'"
 done
 
 # Refused: one line on stderr naming the argument, nothing on stdout, status 2.

@@ -1,12 +1,37 @@
 #include "tga_builder.h"
 
+#include <cstdio>
 #include <fstream>
+#include <set>
 
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 namespace {
+// Every path handed out by TempTgaPath, removed when the test that asked for it
+// ends, passed or failed (a FIFO or a sparse file of a gigabyte among them), so
+// that runs leave nothing behind in the temporary folder. Only a test that
+// brings its whole process down leaves its files.
+std::set<std::string>& HandedOut() {
+  static std::set<std::string> paths;
+  return paths;
+}
+
+class RemoveHandedOutFiles : public testing::EmptyTestEventListener {
+  void OnTestEnd(const testing::TestInfo&) override {
+    for (const std::string& path : HandedOut()) std::remove(path.c_str());
+    HandedOut().clear();
+  }
+};
+
+// Before any test runs: GoogleTest's own main comes after every static
+// initialiser, and the listener list owns what is appended to it.
+[[maybe_unused]] const bool kRemovesHandedOutFiles = [] {
+  testing::UnitTest::GetInstance()->listeners().Append(new RemoveHandedOutFiles);
+  return true;
+}();
+
 void PutShort(Bytes& out, std::uint16_t v) {
   out.push_back(v & 0xFF);
   out.push_back(v >> 8);
@@ -32,7 +57,10 @@ Bytes Tga(const TgaHeader& h, const Bytes& data) {
 // shares a name with one in another process would read the other's half-written
 // file: the pid keeps their files apart.
 std::string TempTgaPath(const std::string& name) {
-  return testing::TempDir() + "corvane_" + std::to_string(getpid()) + "_" + name + ".tga";
+  const std::string path =
+      testing::TempDir() + "corvane_" + std::to_string(getpid()) + "_" + name + ".tga";
+  HandedOut().insert(path);
+  return path;
 }
 
 std::string WriteTempFile(const std::string& name, const Bytes& bytes) {

@@ -21,7 +21,8 @@ struct TgaHeader {
 // The header (little-endian, as the format has it) followed by `data` as it stands.
 Bytes Tga(const TgaHeader& header, const Bytes& data);
 
-// A scratch .tga path in the test's temporary folder, of this test process alone.
+// A scratch .tga path in the test's temporary folder, of this test process alone;
+// whatever is made there is removed when the running test ends.
 std::string TempTgaPath(const std::string& name);
 
 // Writes `bytes` to TempTgaPath(name) and returns that path.

@@ -7,6 +7,7 @@ bench.sh set to tests/support.
     screen        pictures: taking them, their window areas, lit pixels
     program       a program's window on an X display: finding it, keys, icon
     demo          the desktop program in a work folder of its own
+    paused        a program stopped and let go on a short slice at a time
     assertions    checks of a finished run and of a picture, for the test classes
     memory        a process's resident size
     cases         listing a test module's cases for CTest

@@ -1,12 +1,14 @@
 """Checks of a finished run and of a picture, shared by the test classes of the
 desktop, Wayland and Windows tests."""
+import sys
 import time
 import unittest
 
 from .expectations import (DARK, DARK_AT_MOST, GREEN_BEYOND_EDGE_AREA, GREEN_EDGE_AREA,
-                           GREEN_EDGE_LIT_PIXELS, GREEN_OFF_AREA, STREAM_LIT_PIXELS, looks,
-                           streams)
-from .screen import lit, mean, region, streams_reached_their_areas
+                           GREEN_EDGE_LIT_PIXELS, GREEN_FRAMES_BEFORE_BEYOND_EDGE, GREEN_OFF_AREA,
+                           STREAM_LIT_PIXELS, looks, streams)
+from .paused import Paused, unread_output
+from .screen import lit, mean, region, settled_picture, streams_reached_their_areas
 
 
 def green_is_off(image):
@@ -15,6 +17,35 @@ def green_is_off(image):
 
 def green_left_the_edge(image):
     return len(lit(region(image, *GREEN_EDGE_AREA))) >= GREEN_EDGE_LIT_PIXELS
+
+
+def returning_green(demo, timeout=10.0):
+    """Presses `g` on a demo whose green is off, with the program paused, and
+    lets it go on a slice at a time until a picture shows green back at its
+    edge. Returns that picture and how many frames of the returning stream the
+    program can at most have drawn by then: counted from the slice in which it
+    wrote its line for the stream's particles, where its standard output is a
+    pipe of the test's, else from the press.
+
+    `demo` has `process`, `press(key)` and `screenshot()`. However slowly the
+    pictures come, the program stands still while they are taken."""
+    with Paused(demo.process) as paused:
+        written = unread_output(demo.process)
+        demo.press("g")
+        back = written is None
+        frames = 0
+        image = None
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline and frames < GREEN_FRAMES_BEFORE_BEYOND_EDGE:
+            ran = paused.run()
+            back = back or unread_output(demo.process) > written
+            if not back:
+                continue
+            frames += ran
+            image = settled_picture(demo.screenshot, green_left_the_edge)
+            if green_left_the_edge(image):
+                break
+        return image, frames
 
 
 class DemoAssertions(unittest.TestCase):
@@ -64,11 +95,17 @@ class DemoAssertions(unittest.TestCase):
         self.assertDark(image, GREEN_OFF_AREA, "green stream switched off")
         self.assertAllStreams(image, green=False)
 
-        demo.press("g")
-        # The first frames of the new stream: it has only just left the left edge.
-        image = demo.wait_for_screen(green_left_the_edge)
+        # The first frames of the new stream: it has only just left the left
+        # edge, where a stream that carried on from before would fill its area.
+        started = time.monotonic()
+        image, frames = returning_green(demo)
+        print(f"green back in a picture at most {frames} frames after the program brought it "
+              f"back, {time.monotonic() - started:.2f} s after the press", file=sys.stderr)
+        self.assertIsNotNone(image, "the program never said that green is back")
         near = lit(region(image, *GREEN_EDGE_AREA))
-        self.assertGreaterEqual(len(near), GREEN_EDGE_LIT_PIXELS, "green stream did not come back")
-        self.assertDark(image, GREEN_BEYOND_EDGE_AREA, "green stream after a few frames")
+        self.assertGreaterEqual(len(near), GREEN_EDGE_LIT_PIXELS,
+                                f"green stream did not come back in {frames} frames")
+        self.assertDark(image, GREEN_BEYOND_EDGE_AREA,
+                        f"green stream at most {frames} frames after it came back")
         time.sleep(1.5)
         self.assertAllStreams(demo.wait_for_screen(streams_reached_their_areas))

@@ -5,6 +5,7 @@ The dark areas lie where no stream reaches: green reaches about 200 px in from
 the left edge, blue about 200 px in from the right, and the fires keep within
 a few pixels of x = 320."""
 import json
+import math
 import os
 
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
@@ -39,6 +40,14 @@ GREEN_OFF_AREA = tuple(_SWITCH["off_area"])        # dark once green is off
 GREEN_EDGE_AREA = tuple(_SWITCH["edge_area"])      # where green comes back first
 GREEN_EDGE_LIT_PIXELS = _SWITCH["edge_lit_pixels"]
 GREEN_BEYOND_EDGE_AREA = tuple(_SWITCH["beyond_edge_area"])  # not reached in its first frames
+
+# The main loop begins a frame at most every 12 ms (kFrameTime, src/pacing.h).
+FRAME_SECONDS = _DATA["frame_ms"] / 1000
+# Green's particles move right by at most 2 px a frame (their largest x
+# velocity, 20 tenths of a pixel) and are at most 10 px wide, so the returning
+# stream cannot light the area beyond its edge in fewer frames than this.
+GREEN_FRAMES_BEFORE_BEYOND_EDGE = math.ceil(
+    (GREEN_BEYOND_EDGE_AREA[0] - _SWITCH["widest_particle"] / 2) / _SWITCH["fastest_px_per_frame"])
 
 
 def looks(colour, rule):

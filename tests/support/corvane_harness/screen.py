@@ -26,6 +26,22 @@ def wait_for_screen(screenshot, shows, timeout=10.0, interval=0.02):
         time.sleep(interval)
 
 
+def settled_picture(screenshot, shows, timeout=10.0, interval=0.02):
+    """A picture of a program that stands still (corvane_harness.paused): taken
+    again until `shows(image)` holds or a picture is the same as the one before,
+    as it is once the screen has caught up with the program; the last one taken
+    if neither happens within `timeout`."""
+    deadline = time.monotonic() + timeout
+    previous = None
+    while True:
+        image = screenshot()
+        if (shows(image) or (previous is not None and image.tobytes() == previous.tobytes())
+                or time.monotonic() > deadline):
+            return image
+        previous = image
+        time.sleep(interval)
+
+
 def region(image, left, bottom, right, top):
     """Pixels of the window area given in its own coordinates (origin bottom left)."""
     box = (left, HEIGHT - top, right, HEIGHT - bottom)
