@@ -96,6 +96,9 @@ class Facts:
                 text = re.sub(r"#.*", "", f.read())
             for match in re.finditer(r"\bLABELS\s+((?:[a-z][a-z0-9_.-]*\s*)+)", text):
                 labels.update(match.group(1).split())
+            # Labels given through a list variable: set(block_labels browser).
+            for match in re.finditer(r"\bset\(\s*\w*labels\s+((?:[a-z][a-z0-9_.-]*\s*)+)\)", text):
+                labels.update(match.group(1).split())
         if not labels:
             raise SystemExit("check_docs.py: no LABELS found in the tests' CMakeLists.txt files")
         return labels
