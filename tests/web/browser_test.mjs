@@ -1064,3 +1064,42 @@ describe('every visitor, whatever the browser is set to', () => {
     await page.close();
   });
 });
+
+// This build served with a deployer's headers and visited, then the folder
+// put back to an older build (0.0.1) whose files keep their older times, as
+// `cmake --install` keeps a build's times: the next reload runs the older one.
+for (const name of BROWSERS) describe(`a rollback on a server with a deployer's headers in ${name}`, () => {
+  let browser, root, site;
+  before(async () => {
+    browser = await launchBrowser(name);
+    root = fs.mkdtempSync(path.join(os.tmpdir(), 'corvane-web-rollback-'));
+    stageOtherVersion(path.join(root, 'older'), '0.0.1');
+    const aDayAgo = Date.now() / 1000 - 86400;
+    for (const name of fs.readdirSync(path.join(root, 'older'))) {
+      fs.utimesSync(path.join(root, 'older', name), aDayAgo, aDayAgo);
+    }
+    fs.cpSync(folder, path.join(root, 'live'), {recursive: true});
+    site = await serve(path.join(root, 'live'), {plain: false});
+  });
+  after(async () => {
+    await browser?.close();
+    await site?.stop();
+    if (root) fs.rmSync(root, {recursive: true, force: true});
+  });
+
+  it('the next reload runs the older version whole', async () => {
+    const demo = await openDemo(browser, '', site.url);
+    await demo.waitForStatus('Running');
+    const shown = () => demo.page.$eval('#version', e => e.textContent);
+    assert.equal(await shown(), `Particle Corvane ${VERSION} (build ${buildOf(folder)})`);
+    fs.cpSync(path.join(root, 'older'), path.join(root, 'live'),
+              {recursive: true, preserveTimestamps: true});
+    await demo.page.reload();
+    await demo.waitForStatus('Running');
+    assert.match(await shown(), /^Particle Corvane 0\.0\.1 \(build [0-9a-f]{16}\)$/);
+    await demo.waitForFrames(FRAMES_TO_FILL);
+    assert.equal(await demo.output(), NORMAL_START);
+    assert.deepEqual(demo.problems, []);
+    await demo.page.close();
+  });
+});
