@@ -15,6 +15,20 @@ if(DEFINED ENV{DESTDIR} AND NOT "$ENV{DESTDIR}" STREQUAL "")
 endif()
 file(MAKE_DIRECTORY "${destination}")
 
+# What an install that was stopped half way left behind, an hour or more ago
+# (a younger one may be another install's, under way).
+string(TIMESTAMP now "%s" UTC)
+file(GLOB leftovers LIST_DIRECTORIES false "${destination}/.*.installing")
+foreach(leftover IN LISTS leftovers)
+  file(TIMESTAMP "${leftover}" written "%s" UTC)
+  if(written)
+    math(EXPR age "${now} - ${written}")
+    if(age GREATER 3600)
+      file(REMOVE "${leftover}")
+    endif()
+  endif()
+endforeach()
+
 file(GLOB names LIST_DIRECTORIES false RELATIVE "${CORVANE_PAGE_DIR}" "${CORVANE_PAGE_DIR}/*")
 list(REMOVE_ITEM names index.html)
 list(SORT names)

@@ -469,6 +469,24 @@ class InstallTest(unittest.TestCase):
         finally:
             shutil.rmtree(root)
 
+    def test_what_a_stopped_install_left_goes_an_hour_later(self):
+        root = tempfile.mkdtemp(prefix="corvane-install-")
+        try:
+            folder = os.path.join(root, "particle-corvane")
+            os.makedirs(folder)
+            leftovers = {".index.html.0123456789ab.installing": 2 * 3600,  # seconds ago
+                         ".page.0123456789abcdef.js.ba9876543210.installing": 60}
+            for name, age in leftovers.items():
+                with open(os.path.join(folder, name), "wb") as out:
+                    out.write(b"half")
+                os.utime(os.path.join(folder, name), (time.time() - age,) * 2)
+            self.install(root)
+            hidden = sorted(name for name in os.listdir(folder) if name.startswith("."))
+            # The younger one may be another install's, under way.
+            self.assertEqual(hidden, [".page.0123456789abcdef.js.ba9876543210.installing"])
+        finally:
+            shutil.rmtree(root)
+
 
 if __name__ == "__main__":
     if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
