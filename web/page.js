@@ -21,8 +21,9 @@
   const statusLine = document.getElementById('status');
   const buttons = [document.getElementById('green-key'), document.getElementById('end-key')];
 
-  // The status line's data-state says where the demo is (loading, running,
-  // ended or failed) for whatever watches the page, such as ./run.sh --web.
+  // The status line's data-state says where the demo is (loading, ready for
+  // its start button, running, ended or failed) for whatever watches the page,
+  // such as ./run.sh --web.
   // A button that is disabled while it has the focus drops it to the page's
   // <body>; a keyboard user is brought to the line that says why instead.
   function showState(state, text) {
