@@ -13,18 +13,26 @@
     PARTS.push({name: words[0], size: Number(words[1])});
   }
 
+  // index.html's word for a visitor whose browser never ran this script.
+  document.getElementById('stalled')?.remove();
+
   const canvas = document.getElementById('canvas');
   const output = document.getElementById('output');
   const statusLine = document.getElementById('status');
   const buttons = [document.getElementById('green-key'), document.getElementById('end-key')];
 
-  // The status line's data-state says where the demo is (loading, running,
-  // ended or failed) for whatever watches the page, such as ./run.sh --web.
+  // The status line's data-state says where the demo is (loading, ready for
+  // its start button, running, ended or failed) for whatever watches the page,
+  // such as ./run.sh --web.
+  // A button that is disabled while it has the focus drops it to the page's
+  // <body>; a keyboard user is brought to the line that says why instead.
   function showState(state, text) {
     if (statusLine.dataset.state === 'failed') return;  // the first error stays
     statusLine.dataset.state = state;
     statusLine.textContent = text;
+    const focused = buttons.includes(document.activeElement);
     for (const button of buttons) button.disabled = state !== 'running';
+    if (focused && state !== 'running') statusLine.focus();
   }
   const fail = what => showState('failed', `The demo stopped on an error: ${what}`);
 
@@ -49,6 +57,13 @@
   // key's repeats do not reach it: on the desktop key repeat is off, and a held
   // g is one press there.
   const DEMO_KEYS = ['Escape', 'g', 'G'];
+  // The same for the page's buttons: Enter held on one clicks it once, not at
+  // each of the keyboard's repeats.
+  window.addEventListener('keydown', event => {
+    if (event.repeat && event.key === 'Enter' && event.target instanceof HTMLButtonElement) {
+      event.preventDefault();
+    }
+  }, true);
   for (const type of ['keydown', 'keypress', 'keyup']) {
     window.addEventListener(type, event => {
       if (statusLine.dataset.state !== 'running' || !DEMO_KEYS.includes(event.key) || event.repeat) {
@@ -76,6 +91,18 @@
   window.addEventListener = function(type, ...rest) {
     if (type !== 'unload') addListener.call(this, type, ...rest);
   };
+
+  // The browser may take the canvas's WebGL drawing away (a reset of the
+  // graphics, too many pages drawing at once, WEBGL_lose_context); the
+  // program's emulated OpenGL cannot make its textures and buffers again. Its
+  // loop stops, and the page says so and how to start again, rather than show
+  // a black picture that it calls running.
+  canvas.addEventListener('webglcontextlost', () => {
+    if (statusLine.dataset.state === 'ended') return;  // its last frame was shown
+    Module.pauseMainLoop?.();
+    showState('failed', 'The demo stopped: the browser took its drawing away (its WebGL ' +
+                        'context was lost). Reload the page to start it again.');
+  });
 
   // SDL cancels the canvas's mousedown, and with it the focus that a click
   // would give: in a frame of another page the keys would never come here.
@@ -141,8 +168,10 @@
     statusLine.textContent = `Loading: ${kB(got)} of ${kB(expected)} kB (${percent(got)} %)`;
   }
 
-  async function download(name) {
-    const response = await fetch(name);
+  // `cache`: 'default', or 'reload' to fetch it past the browser's cache.
+  async function download(name, cache) {
+    received.set(name, 0);
+    const response = await fetch(name, {cache});
     if (!response.ok) throw new Error(`HTTP ${response.status} ${response.statusText}`);
     const chunks = [];
     for (const reader = response.body.getReader();;) {
@@ -186,10 +215,50 @@
       './run.sh --web in the project\'s folder, or serve this page\'s folder with any ' +
       'static file server (python3 -m http.server, say) and open its address';
 
-  Promise.all(PARTS.map(part => download(part.name).catch(error => {
-    throw new Error(location.protocol === 'file:' ? SERVE_IT :
-                    `${part.name} could not be loaded (${error.message})`);
-  }).then(bytes => ({bytes, mark: check(part, bytes)})))).then(([data, wasm]) => {
+  async function fetchPart(part, cache) {
+    let bytes;
+    try {
+      bytes = await download(part.name, cache);
+    } catch (error) {
+      throw new Error(location.protocol === 'file:' ? SERVE_IT :
+                      `${part.name} could not be loaded (${error.message})`);
+    }
+    return {bytes, mark: check(part, bytes)};
+  }
+
+  // A part that a cache kept broken (written half when it was fetched, say)
+  // would stay broken for as long as its build: its name promises that it
+  // never changes. One that fails is fetched once more, past the cache, whose
+  // copy that fetch replaces, before the page says that it is damaged.
+  const loadPart = part => fetchPart(part, 'default').catch(error => {
+    if (location.protocol === 'file:') throw error;
+    console.warn(`${error.message}; fetching it once more, past the browser's cache`);
+    return fetchPart(part, 'reload');
+  });
+
+  // A visitor who asks for less motion starts the moving picture with a button.
+  const askFirst = matchMedia('(prefers-reduced-motion: reduce)').matches;
+  const started = !askFirst ? Promise.resolve() : new Promise(resolve => {
+    const start = Object.assign(document.createElement('button'),
+                                {type: 'button', id: 'start', textContent: 'Start the demo'});
+    start.addEventListener('click', () => {
+      const focused = document.activeElement === start;
+      start.remove();
+      if (focused) canvas.focus({preventScroll: true});  // for the demo's keys
+      resolve();
+    }, {once: true});
+    buttons[0].parentElement.prepend(start);
+  });
+
+  Promise.all(PARTS.map(loadPart)).then(async parts => {
+    if (askFirst) {
+      showState('ready', 'Ready: the demo is a picture in constant motion. ' +
+                         'Start it with the button \u201cStart the demo\u201d.');
+      await started;
+      showState('loading', 'Starting\u2026');
+    }
+    return parts;
+  }).then(([data, wasm]) => {
     Module.wasmBinary = wasm.bytes.buffer;
     const packaged = data.bytes.buffer.slice(0, data.bytes.length - data.mark.length);
     Module.getPreloadedPackage = (name, size) => {

@@ -70,14 +70,23 @@ def main():
                        "@PARTS@": " ".join(f"{n} {len(b)}" for n, b in named[:3])}.items():
         html = html.replace(key, value)
 
-    # A fresh folder: the parts of an earlier build are not installed with these.
-    shutil.rmtree(args.out, ignore_errors=True)
-    os.makedirs(args.out)
-    for file_name, content in named:
-        with open(os.path.join(args.out, file_name), "wb") as out:
+    # Each file whole or not at all, index.html, which names the rest, last:
+    # whatever serves or installs the folder meanwhile sees one build or the
+    # other. Then the parts of an earlier build go: they are not installed with these.
+    os.makedirs(args.out, exist_ok=True)
+    files = named + [("index.html", html.encode("utf-8"))]
+    for file_name, content in files:
+        temporary = os.path.join(args.out, f".{file_name}.staging")
+        with open(temporary, "wb") as out:
             out.write(content)
-    with open(os.path.join(args.out, "index.html"), "w", encoding="utf-8", newline="\n") as out:
-        out.write(html)
+        os.replace(temporary, os.path.join(args.out, file_name))
+    kept = {file_name for file_name, _ in files}
+    for entry in os.scandir(args.out):
+        if entry.name not in kept:
+            if entry.is_dir(follow_symlinks=False):
+                shutil.rmtree(entry.path)
+            else:
+                os.remove(entry.path)
 
 
 if __name__ == "__main__":

@@ -964,3 +964,260 @@ for (const name of BROWSERS) describe(`an upgrade on a server with a deployer's 
   });
 });
 
+// A cache that kept a broken part under its build's name, which promises that
+// it never changes: each case serves a copy of the page whose part is broken
+// with a deployer's headers (kept for a year), so that the browser keeps it;
+// the part is then mended on the server, and the next load runs whole.
+for (const name of BROWSERS) describe(`a part kept broken in the cache in ${name}`, () => {
+  const CASES = [
+    {kind: 'wasm', harm: bytes => bytes.subarray(0, bytes.length >> 1)},
+    {kind: 'data', harm: () => Buffer.alloc(0)},
+    {kind: 'js', harm: bytes => bytes.subarray(0, bytes.length - 100)},
+  ];
+  let browser, root, site;
+  before(async () => {
+    browser = await launchBrowser(name);
+    root = fs.mkdtempSync(path.join(os.tmpdir(), 'corvane-web-poisoned-'));
+    for (const {kind, harm} of CASES) {
+      fs.cpSync(folder, path.join(root, kind), {recursive: true});
+      const part = partOf(path.join(root, kind), kind);
+      fs.writeFileSync(part, harm(fs.readFileSync(part)));
+    }
+    site = await serve(root, {plain: false});
+  });
+  after(async () => {
+    await browser?.close();
+    await site?.stop();
+    if (root) fs.rmSync(root, {recursive: true, force: true});
+  });
+
+  for (const {kind} of CASES) {
+    it(`a broken .${kind} in the cache is fetched again, and the page runs`, async () => {
+      const demo = await openDemo(browser, '', `${site.url}${kind}/`);
+      await demo.waitForStatus('The demo stopped on an error: ', 30000);
+      assert.match(await demo.status(), /is damaged/);
+      const broken = fs.statSync(partOf(path.join(root, kind), kind)).size;
+      // Mended on the server as an install does it: the whole file at once.
+      const temporary = path.join(root, `.${kind}.mending`);
+      fs.copyFileSync(partOf(folder, kind), temporary);
+      fs.renameSync(temporary, partOf(path.join(root, kind), kind));
+      // The browser still has the broken bytes: the first fetch of the next
+      // load hands them over, unasked, from its cache.
+      const cached = await demo.page.evaluate(async url => {
+        const response = await fetch(url, {cache: 'force-cache'});
+        return (await response.arrayBuffer()).byteLength;
+      }, path.basename(partOf(folder, kind)));
+      assert.equal(cached, broken, 'the browser did not keep the broken part');
+      demo.problems.length = 0;  // the first load's error
+      await demo.page.reload();
+      await demo.waitForStatus('Running', 30000);
+      await demo.waitForFrames(FRAMES_TO_FILL);
+      assert.equal(await demo.output(), NORMAL_START);
+      assertAllStreams(await demo.screenshot());
+      assert.deepEqual(demo.problems, []);
+      await demo.page.close();
+    });
+  }
+
+  it('a page whose own script never runs says so within seconds', async () => {
+    const broken = path.join(root, 'no-page-script');
+    fs.cpSync(folder, broken, {recursive: true});
+    fs.writeFileSync(path.join(broken, `page.${buildOf(broken)}.js`), '');
+    const demo = await openDemo(browser, '', `${site.url}no-page-script/`);
+    const shown = () => demo.page.evaluate(() => {
+      const note = document.getElementById('stalled');
+      return note && getComputedStyle(note).visibility === 'visible' ? note.textContent : null;
+    });
+    assert.equal(await shown(), null, 'shown at once');
+    await demo.page.waitForFunction(() => {
+      const note = document.getElementById('stalled');
+      return note && getComputedStyle(note).visibility === 'visible';
+    }, {timeout: 20000});
+    assert.match(await shown(), /reload it past the\s+browser's cache/);
+    await demo.page.close();
+  });
+});
+
+// Pages that ask for the canvas's WebGL context to be lost, as a reset of the
+// graphics would take it.
+for (const name of BROWSERS) describe(`a lost WebGL context in ${name}`, () => {
+  let browser;
+  before(async () => {
+    browser = await launchBrowser(name);
+  });
+  after(async () => {
+    await browser?.close();
+  });
+
+  for (const query of ['', '?unbatched']) {
+    it(`stops the loop and says how to start again${query && ', drawing unbatched'}`, async () => {
+      const demo = await openDemo(browser, query);
+      await demo.waitForStatus('Running');
+      await demo.waitForFrames(30);
+      await demo.page.evaluate(() => {
+        const canvas = document.getElementById('canvas');
+        const context = canvas.getContext('webgl') || canvas.getContext('webgl2');
+        context.getExtension('WEBGL_lose_context').loseContext();
+      });
+      await demo.waitForStatus('The demo stopped: ', 15000);
+      assert.match(await demo.status(), /WebGL context was lost\)\. Reload the page to start it again\.$/);
+      const frames = await demo.frames();
+      // Thirty animation frames of the page's own: the demo draws in none.
+      await demo.page.evaluate(() => new Promise(resolve => {
+        let turns = 0;
+        const turn = () => ++turns === 30 ? resolve() : requestAnimationFrame(turn);
+        requestAnimationFrame(turn);
+      }));
+      assert.equal(await demo.frames(), frames, 'frames drawn after the loss');
+      assert.deepEqual(await demo.page.$$eval('button', all => all.map(b => b.disabled)), [true, true]);
+      assert.deepEqual(await keysHeldBack(demo.page, [...BROWSER_KEYS, ...DEMO_KEYS]), []);
+      assert.deepEqual(demo.problems, []);
+      await demo.page.close();
+    });
+  }
+});
+
+// What a visitor at the keyboard, or with a screen reader, or without
+// JavaScript, or who asks for less motion, meets.
+for (const name of BROWSERS) describe(`every visitor at the keyboard in ${name}`, () => {
+  let browser;
+  before(async () => {
+    browser = await launchBrowser(name);
+  });
+  after(async () => {
+    await browser?.close();
+  });
+
+  it('Enter held on "Green off / on" is one press, as a held g', async () => {
+    const demo = await openDemo(browser);
+    await demo.waitForStatus('Running');
+    await demo.waitForFrames(FRAMES_TO_FILL);
+    await demo.page.focus('#green-key');
+    await demo.page.evaluate(() => {
+      window.repeats = 0;
+      window.addEventListener('keydown', event => window.repeats += event.repeat, true);
+    });
+    await demo.page.keyboard.down('Enter');
+    for (let i = 0; i < 15; ++i) {
+      await demo.waitForFrames(1);
+      await demo.page.keyboard.down('Enter');
+    }
+    await demo.page.keyboard.up('Enter');
+    assert.equal(await demo.page.evaluate(() => window.repeats), 15, 'repeats sent');
+    await demo.waitForFrames(30);
+    assertDark(await demo.screenshot(), GREEN_SWITCH.off_area, 'green stream switched off');
+    assert.equal(await demo.output(), NORMAL_START, 'green was switched on again');
+    await demo.page.keyboard.press('Enter');
+    await demo.waitForFrames(20);
+    assert.equal(await demo.output(), NORMAL_START + ALLOCATION);
+    assert.deepEqual(demo.problems, []);
+    await demo.page.close();
+  });
+
+  it('"End the demo" from the keyboard leaves the focus on the status line, a live region', async () => {
+    const demo = await openDemo(browser);
+    await demo.waitForStatus('Running');
+    await demo.page.focus('#green-key');
+    await demo.page.keyboard.press('Tab');
+    assert.equal(await demo.page.evaluate(() => document.activeElement.id), 'end-key');
+    await demo.page.keyboard.press('Enter');
+    await demo.waitForEnd();
+    assert.equal(await demo.status(), 'The demo has ended (exit status 0).');
+    assert.equal(await demo.page.evaluate(() => document.activeElement.id), 'status');
+    assert.deepEqual(await demo.page.$eval('#status', e => [e.getAttribute('role'), e.ariaLive]),
+                     ['status', 'polite'], 'the status line is no live region');
+    assert.deepEqual(demo.problems, []);
+    await demo.page.close();
+  });
+});
+
+// Chromium alone: JavaScript and the preference for less motion are set
+// through its DevTools protocol.
+describe('every visitor, whatever the browser is set to', () => {
+  let chromium;
+  before(async () => {
+    chromium = await launchChromium();
+  });
+  after(async () => {
+    await chromium?.close();
+  });
+
+  it('with JavaScript off, the page says that the demo needs it', async () => {
+    const page = await chromium.browser.newPage();
+    await page.setJavaScriptEnabled(false);
+    await page.goto(server.url + 'particle-corvane/');
+    const text = await page.evaluate(() => document.body.innerText);
+    assert.match(text, /allow\s+JavaScript for this page and reload it/);
+    assert.doesNotMatch(text, /Loading/);
+    await page.close();
+  });
+
+  it('asking for less motion, the demo waits for its start button, then runs', async () => {
+    const page = await chromium.browser.newPage();
+    await page.emulateMediaFeatures([{name: 'prefers-reduced-motion', value: 'reduce'}]);
+    const problems = [];
+    page.on('console', message => message.type() === 'error' && problems.push(message.text()));
+    page.on('pageerror', error => problems.push(error.message));
+    await countAnimationFrames(page);
+    await page.goto(server.url + 'particle-corvane/');
+    const demo = demoIn(page, page.mainFrame(), problems, []);
+    await demo.waitForStatus('Ready');
+    assert.match(await demo.status(), /Start the demo/);
+    // Nothing of the program has started: no script of it, no frame.
+    assert.equal(await page.evaluate(
+        () => document.querySelectorAll('script[src^="particle-corvane."]').length), 0);
+    assert.equal(await demo.frames(), undefined);
+    await page.focus('#start');
+    await page.keyboard.press('Enter');
+    await demo.waitForStatus('Running');
+    assert.equal(await page.$('#start'), null, 'the start button stays');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'canvas');
+    await demo.waitForFrames(FRAMES_TO_FILL);
+    assert.equal(await demo.output(), NORMAL_START);
+    assertAllStreams(await demo.screenshot());
+    await page.keyboard.press('KeyG');
+    await demo.waitForFrames(30);
+    assertDark(await demo.screenshot(), GREEN_SWITCH.off_area, 'green stream switched off');
+    assert.deepEqual(problems, []);
+    await page.close();
+  });
+});
+
+// This build served with a deployer's headers and visited, then the folder
+// put back to an older build (0.0.1) whose files keep their older times, as
+// `cmake --install` keeps a build's times: the next reload runs the older one.
+for (const name of BROWSERS) describe(`a rollback on a server with a deployer's headers in ${name}`, () => {
+  let browser, root, site;
+  before(async () => {
+    browser = await launchBrowser(name);
+    root = fs.mkdtempSync(path.join(os.tmpdir(), 'corvane-web-rollback-'));
+    stageOtherVersion(path.join(root, 'older'), '0.0.1');
+    const aDayAgo = Date.now() / 1000 - 86400;
+    for (const name of fs.readdirSync(path.join(root, 'older'))) {
+      fs.utimesSync(path.join(root, 'older', name), aDayAgo, aDayAgo);
+    }
+    fs.cpSync(folder, path.join(root, 'live'), {recursive: true});
+    site = await serve(path.join(root, 'live'), {plain: false});
+  });
+  after(async () => {
+    await browser?.close();
+    await site?.stop();
+    if (root) fs.rmSync(root, {recursive: true, force: true});
+  });
+
+  it('the next reload runs the older version whole', async () => {
+    const demo = await openDemo(browser, '', site.url);
+    await demo.waitForStatus('Running');
+    const shown = () => demo.page.$eval('#version', e => e.textContent);
+    assert.equal(await shown(), `Particle Corvane ${VERSION} (build ${buildOf(folder)})`);
+    fs.cpSync(path.join(root, 'older'), path.join(root, 'live'),
+              {recursive: true, preserveTimestamps: true});
+    await demo.page.reload();
+    await demo.waitForStatus('Running');
+    assert.match(await shown(), /^Particle Corvane 0\.0\.1 \(build [0-9a-f]{16}\)$/);
+    await demo.waitForFrames(FRAMES_TO_FILL);
+    assert.equal(await demo.output(), NORMAL_START);
+    assert.deepEqual(demo.problems, []);
+    await demo.page.close();
+  });
+});
