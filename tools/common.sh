@@ -301,3 +301,17 @@ ensure_web_tools() {
   PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund || return 1
   cp package-lock.json "$stamp"
 }
+
+# The ARM builds (tests/arm/, tools/arm_sysroot.sh): the cross compilers, qemu
+# to run what they make (binfmt-support registers it for programs started
+# directly), and mmdebstrap, which unpacks Debian's ARM packages into the
+# system the builds are made against.
+ARM_PACKAGES=(crossbuild-essential-arm64 crossbuild-essential-armhf qemu-user-static
+  binfmt-support mmdebstrap)
+
+# This machine's Debian release by its code name (bookworm, trixie).
+host_debian_suite() {
+  local codename
+  codename=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release 2>/dev/null | tr -d '"')
+  [ -n "$codename" ] && echo "$codename"
+}
