@@ -50,7 +50,7 @@ packages=(libc6-dev "libstdc++-$gcc_major-dev" libsdl1.2-dev libgl-dev libx11-de
 
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/particle-corvane/arm"
 root=$cache/$suite-$arch
-recipe="2 $suite $arch ${packages[*]}"
+recipe="4 $suite $arch ${packages[*]}"
 if [ "$(cat "$root/.corvane-recipe" 2>/dev/null)" = "$recipe" ]; then
   echo "$root"
   exit 0
@@ -67,20 +67,49 @@ mirror=${CORVANE_DEBIAN_MIRROR:-$(debian_registry)} || {
 }
 
 mkdir -p "$cache"
+controls=
 partial=$(mktemp -d "$cache/.$suite-$arch.XXXXXX.partial")
 old=
-cleanup() { rm -rf --one-file-system "$partial" ${old:+"$old"}; }
+cleanup() { rm -rf --one-file-system "$partial" ${old:+"$old"} ${controls:+"$controls"}; }
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 echo "Unpacking Debian $suite's $arch packages from $mirror into $root (once):" \
   "${packages[*]} and what they depend on" >&2
 started=$(now)
-if ! mmdebstrap --quiet --arch="$arch" --variant=extract \
+# The downloaded packages are kept until they are registered below.
+if ! mmdebstrap --quiet --arch="$arch" --variant=extract --skip=cleanup/apt/cache \
   --include="$(IFS=,; echo "${packages[*]}")" "$suite" "$partial" "$mirror" >&2; then
   echo "tools/arm_sysroot.sh: mmdebstrap could not make Debian $suite for $arch" >&2
   exit 1
 fi
+# The packages are unpacked, not installed, so dpkg knows nothing of them. Its
+# database is written as an install would leave it (each package installed, the
+# files it owns, its shlibs and symbols files), so that dpkg-shlibdeps can tell
+# which package, and which version of it, a library of the system comes from
+# (the ARM Debian packages' dependencies, tools/arm_shlibdeps).
+admin=$partial/var/lib/dpkg
+controls=$(mktemp -d "$cache/.$suite-$arch.XXXXXX.control")
+: >"$admin/status"
+echo 1 >"$admin/info/format"  # file lists named pkg:arch for Multi-Arch: same packages
+for deb in "$partial"/var/cache/apt/archives/*.deb; do
+  fields=$(dpkg-deb -f "$deb") || exit 1
+  package=$(sed -n 's/^Package: //p' <<<"$fields")
+  name=$package
+  if grep -qx 'Multi-Arch: same' <<<"$fields"; then
+    name=$package:$(sed -n 's/^Architecture: //p' <<<"$fields")
+  fi
+  sed '/^Package: /a Status: install ok installed' <<<"$fields" >>"$admin/status"
+  echo >>"$admin/status"
+  dpkg-deb --fsys-tarfile "$deb" | tar -t | sed -e 's|^\./$|/.|' -e 's|^\./|/|' -e 's|/$||' \
+    >"$admin/info/$name.list" || exit 1
+  rm -rf "${controls:?}"/*
+  dpkg-deb -e "$deb" "$controls" || exit 1
+  for control in shlibs symbols; do
+    [ ! -f "$controls/$control" ] || cp "$controls/$control" "$admin/info/$name.$control"
+  done
+done
+rm -rf "$controls" "$partial"/var/cache/apt/archives/*.deb
 # qemu looks every path up in the prefix first; the device nodes an unpacked
 # system may hold there would stand in for the host's own (/dev/null above all).
 rm -rf --one-file-system "$partial/dev"

@@ -315,3 +315,23 @@ host_debian_suite() {
   codename=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release 2>/dev/null | tr -d '"')
   [ -n "$codename" ] && echo "$codename"
 }
+
+# ensure_qemu_binfmt NAME...: the kernel hands programs of each named kind
+# (qemu-aarch64, qemu-arm) to qemu when they are started directly, as the tests
+# start the program of a cross build. binfmt-support registers qemu when it is
+# installed, but only on a machine whose init mounts binfmt_misc and enables
+# what it lists (systemd does); where nothing has, this does, and says so.
+ensure_qemu_binfmt() {
+  local dir=/proc/sys/fs/binfmt_misc name
+  if [ ! -e "$dir/status" ]; then
+    echo "Mounting binfmt_misc on $dir: nothing has, so the kernel cannot hand ARM programs to qemu"
+    as_root mount -t binfmt_misc binfmt_misc "$dir" || return 1
+  fi
+  for name in "$@"; do
+    [ "$(head -n 1 "$dir/$name" 2>/dev/null)" = enabled ] && continue
+    echo "Registering qemu with the kernel for $name programs (update-binfmts --enable $name)"
+    # Another run may have registered it in the meantime: what counts is that it is.
+    as_root update-binfmts --enable "$name" ||
+      [ "$(head -n 1 "$dir/$name" 2>/dev/null)" = enabled ] || return 1
+  done
+}

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The ARM step of ./test.sh: installs what the ARM builds need, makes the arm64
+# and armhf Debian systems they are built against once (tools/arm_sysroot.sh),
+# has the kernel hand ARM programs to qemu when nothing has, then for each of
+# arm64 and armhf builds in build-ARCH/, compares what it draws in frames 1, 100
+# and 1000 with the desktop build's frame dump, and runs its CTest tests under
+# qemu (the unit tests, the GL tests and the end-to-end tests on private Xvfb
+# servers, the installed tree; not the tests that build for this machine). Prints
+# how long each part took; exits non-zero when anything fails.
+#
+#   tests/arm/test_arm.sh [arm64] [armhf]   (both unless named)
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+source tools/common.sh
+source tests/support/steps.sh
+
+arches=("$@")
+[ ${#arches[@]} -eq 0 ] && arches=(arm64 armhf)
+for arch in "${arches[@]}"; do
+  case $arch in
+    arm64 | armhf) ;;
+    *) echo "usage: tests/arm/test_arm.sh [arm64] [armhf]" >&2 && exit 2 ;;
+  esac
+done
+
+started=$(now)
+ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${HEADLESS_PACKAGES[@]}" \
+  "${TEST_PACKAGES[@]}" "${ARM_PACKAGES[@]}" || exit 1
+ensure_qemu_binfmt qemu-aarch64 qemu-arm || exit 1
+installed=$(elapsed "$started")
+
+qemu_for() { [ "$1" = arm64 ] && echo qemu-aarch64-static || echo qemu-arm-static; }
+
+status=0 times=()
+for arch in "${arches[@]}"; do
+  mark=$(now)
+  sysroot=$(tools/arm_sysroot.sh "$arch") || exit 1
+  system=$(elapsed "$mark")
+
+  mark=$(now)
+  dir=build-$arch
+  if ! cmake --preset "$arch" -DCORVANE_ARM_SYSROOT="$sysroot" -DBUILD_TESTING=ON \
+    -DPython3_EXECUTABLE="$TEST_PYTHON" >/dev/null ||
+    ! cmake --build --preset "$arch" -j"$(nproc)"; then
+    echo "The $arch build failed."
+    status=1
+    continue
+  fi
+  built=$(elapsed "$mark")
+
+  mark=$(now)
+  qemu=$(qemu_for "$arch")
+  arm_frame_dump() { "$qemu" -L "$sysroot" "$dir/tests/frame_dump" "$@"; }
+  compare_frame_dumps "$arch" "$dir" "1 100 1000" arm_frame_dump || status=1
+  run_tests "$arch" "$dir" || status=1
+  tested=$(elapsed "$mark")
+  times+=("$arch: ${system} s system, ${built} s build, ${tested} s tests")
+done
+
+echo "ARM step: ${installed} s install check; $(IFS=';'; echo "${times[*]}" | sed 's/;/; /g');" \
+  "$(elapsed "$started") s in all."
+exit "$status"
