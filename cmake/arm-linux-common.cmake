@@ -36,6 +36,18 @@ set(CORVANE_ARM_SYSROOT "${CORVANE_ARM_SYSROOT}" CACHE PATH
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES CORVANE_ARM_SYSROOT)
 
 set(CMAKE_SYSROOT "${CORVANE_ARM_SYSROOT}")
+# Debian's multiarch folder (usr/lib/TRIPLET), named outright: CMake would
+# read it from the compiler's link line, where a system folder whose path
+# holds a space falls apart.
+set(CMAKE_LIBRARY_ARCHITECTURE ${CORVANE_ARM_TRIPLET})
+# Every library comes from the ARM system's own folders, which its loader
+# searches anyway: a run path could only name a folder of this machine. (CMake
+# would add one where it misreads the system's folders as above.)
+set(CMAKE_SKIP_RPATH ON CACHE BOOL "No run paths: the ARM system's loader finds every library")
+# The system's headers named in debugging information as they are on the ARM
+# machine (/usr/include/...), not by the folder this build found them in, which
+# would also make the program's build ID differ from builder to builder.
+add_compile_options("-ffile-prefix-map=${CORVANE_ARM_SYSROOT}=")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
