@@ -5,7 +5,8 @@
 # arm64 and armhf builds in build-ARCH/, compares what it draws in frames 1, 100
 # and 1000 with the desktop build's frame dump, and runs its CTest tests under
 # qemu (the unit tests, the GL tests and the end-to-end tests on private Xvfb
-# servers, the installed tree; not the tests that build for this machine). Prints
+# servers, the installed tree; not the tests that build for this machine), then
+# makes its Debian package and tries it (tests/arm/package_test.sh). Prints
 # how long each part took; exits non-zero when anything fails.
 #
 #   tests/arm/test_arm.sh [arm64] [armhf]   (both unless named)
@@ -54,7 +55,18 @@ for arch in "${arches[@]}"; do
   compare_frame_dumps "$arch" "$dir" "1 100 1000" arm_frame_dump || status=1
   run_tests "$arch" "$dir" || status=1
   tested=$(elapsed "$mark")
-  times+=("$arch: ${system} s system, ${built} s build, ${tested} s tests")
+
+  # The package, made as a release is (its own build, in build-package-ARCH/).
+  mark=$(now)
+  if ./package.sh --"$arch" >/dev/null; then
+    deb=build-package-$arch/$(awk '{ print $2 }' "build-package-$arch/SHA256SUMS")
+    tests/arm/package_test.sh "$arch" "$sysroot" "$deb" || status=1
+  else
+    echo "./package.sh --$arch failed."
+    status=1
+  fi
+  packaged=$(elapsed "$mark")
+  times+=("$arch: ${system} s system, ${built} s build, ${tested} s tests, ${packaged} s package")
 done
 
 echo "ARM step: ${installed} s install check; $(IFS=';'; echo "${times[*]}" | sed 's/;/; /g');" \
