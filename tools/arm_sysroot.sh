@@ -26,7 +26,7 @@ usage() {
   echo "usage: tools/arm_sysroot.sh arm64|armhf [bookworm|trixie|SUITE]" >&2
   exit 2
 }
-[ $# -ge 1 ] && [ $# -le 2 ] || usage
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then usage; fi
 arch=$1
 case $arch in
   arm64) triplet=aarch64-linux-gnu ;;
@@ -112,7 +112,7 @@ done
 rm -rf "$controls" "$partial"/var/cache/apt/archives/*.deb
 # qemu looks every path up in the prefix first; the device nodes an unpacked
 # system may hold there would stand in for the host's own (/dev/null above all).
-rm -rf --one-file-system "$partial/dev"
+rm -rf --one-file-system "${partial:?}/dev"
 # Links made with absolute targets (libz.so -> /lib/.../libz.so.1) would lead a
 # linker working in the system out of it to the host's files: each is made
 # relative, within the system.
@@ -132,17 +132,20 @@ done
 echo "$recipe" >"$partial/.corvane-recipe"
 chmod 755 "$partial"
 
-# Renamed into place only once whole; a system made from another recipe (or an
-# unfinished one from before this script checked) is moved aside first and
-# removed. Two runs at once: the one that comes second keeps the first one's.
-if [ -e "$root" ]; then
-  old=$(mktemp -d "$cache/.$suite-$arch.XXXXXX.old")
-  mv -T "$root" "$old/system" 2>/dev/null || true
-fi
-if ! mv -T "$partial" "$root" 2>/dev/null &&
-  [ "$(cat "$root/.corvane-recipe" 2>/dev/null)" != "$recipe" ]; then
-  echo "tools/arm_sysroot.sh: could not put the system in place at $root" >&2
-  exit 1
+# Renamed into place only once whole. A run that finds a finished system of
+# the same recipe there (another run at the same time came first) keeps that
+# one, which a build may already be using; one of another recipe (or one
+# unfinished from before this script checked) is moved aside and removed.
+if [ "$(cat "$root/.corvane-recipe" 2>/dev/null)" != "$recipe" ]; then
+  if [ -e "$root" ]; then
+    old=$(mktemp -d "$cache/.$suite-$arch.XXXXXX.old")
+    mv -T "$root" "$old/system" 2>/dev/null || true
+  fi
+  if ! mv -T "$partial" "$root" 2>/dev/null &&
+    [ "$(cat "$root/.corvane-recipe" 2>/dev/null)" != "$recipe" ]; then
+    echo "tools/arm_sysroot.sh: could not put the system in place at $root" >&2
+    exit 1
+  fi
 fi
 echo "Debian $suite for $arch in $root ($(du -sm "$root" | cut -f1) MB, $(elapsed "$started") s)" >&2
 echo "$root"

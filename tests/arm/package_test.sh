@@ -11,7 +11,7 @@
 set -uo pipefail
 [ $# -eq 3 ] || { echo "usage: tests/arm/package_test.sh ARCH SYSROOT DEB" >&2; exit 2; }
 arch=$1 sysroot=$2 deb=$3
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 source tools/common.sh
 source tests/support/checks.sh
 

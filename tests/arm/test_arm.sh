@@ -11,7 +11,7 @@
 #
 #   tests/arm/test_arm.sh [arm64] [armhf]   (both unless named)
 set -uo pipefail
-cd "$(dirname "$0")/../.."
+cd "$(dirname "$0")/../.." || exit 1
 source tools/common.sh
 source tests/support/steps.sh
 
