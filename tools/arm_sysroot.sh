@@ -50,7 +50,7 @@ packages=(libc6-dev "libstdc++-$gcc_major-dev" libsdl1.2-dev libgl-dev libx11-de
 
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/particle-corvane/arm"
 root=$cache/$suite-$arch
-recipe="4 $suite $arch ${packages[*]}"
+recipe="5 $suite $arch ${packages[*]}"
 if [ "$(cat "$root/.corvane-recipe" 2>/dev/null)" = "$recipe" ]; then
   echo "$root"
   exit 0
@@ -83,6 +83,12 @@ if ! mmdebstrap --quiet --arch="$arch" --variant=extract --skip=cleanup/apt/cach
   echo "tools/arm_sysroot.sh: mmdebstrap could not make Debian $suite for $arch" >&2
   exit 1
 fi
+# From Debian 13 on the packages keep everything under usr/ and the system's
+# /bin, /sbin and /lib are links into it, which an install makes and an unpack
+# does not: without them qemu finds no /lib/ld-linux-*.so.
+for top in bin sbin lib; do
+  [ -e "$partial/$top" ] || [ ! -d "$partial/usr/$top" ] || ln -s "usr/$top" "$partial/$top"
+done
 # The packages are unpacked, not installed, so dpkg knows nothing of them. Its
 # database is written as an install would leave it (each package installed, the
 # files it owns, its shlibs and symbols files), so that dpkg-shlibdeps can tell
