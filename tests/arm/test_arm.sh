@@ -2,12 +2,13 @@
 # The ARM step of ./test.sh: installs what the ARM builds need, makes the arm64
 # and armhf Debian systems they are built against once (tools/arm_sysroot.sh),
 # has the kernel hand ARM programs to qemu when nothing has, then for each of
-# arm64 and armhf builds in build-ARCH/, compares what it draws in frames 1, 100
-# and 1000 with the desktop build's frame dump, and runs its CTest tests under
-# qemu (the unit tests, the GL tests and the end-to-end tests on private Xvfb
-# servers, the installed tree; not the tests that build for this machine), then
-# makes its Debian package and tries it (tests/arm/package_test.sh). Prints
-# how long each part took; exits non-zero when anything fails.
+# arm64 and armhf, the two side by side: builds in build-ARCH/, compares what it
+# draws in frames 1, 100 and 1000 with the desktop build's frame dump, runs its
+# CTest tests under qemu (the unit tests, the GL tests and the end-to-end tests
+# on private Xvfb servers, the installed tree; not the tests that build for this
+# machine), then makes its Debian package and tries it
+# (tests/arm/package_test.sh). Prints how long each part took; exits non-zero
+# when anything fails.
 #
 #   tests/arm/test_arm.sh [arm64] [armhf]   (both unless named)
 set -uo pipefail
@@ -32,20 +33,20 @@ installed=$(elapsed "$started")
 
 qemu_for() { [ "$1" = arm64 ] && echo qemu-aarch64-static || echo qemu-arm-static; }
 
-status=0 times=()
-for arch in "${arches[@]}"; do
+# test_arch ARCH: the system, the build, the frames, the tests and the package
+# of one architecture; its times come last.
+test_arch() {
+  local arch=$1 dir=build-$1 status=0 mark sysroot system built tested packaged qemu deb
   mark=$(now)
-  sysroot=$(tools/arm_sysroot.sh "$arch") || exit 1
+  sysroot=$(tools/arm_sysroot.sh "$arch") || return 1
   system=$(elapsed "$mark")
 
   mark=$(now)
-  dir=build-$arch
   if ! cmake --preset "$arch" -DCORVANE_ARM_SYSROOT="$sysroot" -DBUILD_TESTING=ON \
     -DPython3_EXECUTABLE="$TEST_PYTHON" >/dev/null ||
     ! cmake --build --preset "$arch" -j"$(nproc)"; then
     echo "The $arch build failed."
-    status=1
-    continue
+    return 1
   fi
   built=$(elapsed "$mark")
 
@@ -66,9 +67,36 @@ for arch in "${arches[@]}"; do
     status=1
   fi
   packaged=$(elapsed "$mark")
-  times+=("$arch: ${system} s system, ${built} s build, ${tested} s tests, ${packaged} s package")
+  echo "$arch: ${system} s system, ${built} s build, ${tested} s tests, ${packaged} s package"
+  return "$status"
+}
+
+# The desktop's frame dump, which both compare with, is built before they start.
+if ! { [ -f build/CMakeCache.txt ] ||
+       cmake --preset release -DBUILD_TESTING=ON -DPython3_EXECUTABLE="$TEST_PYTHON" \
+         >/dev/null; } ||
+   ! cmake --build build --target frame_dump >/dev/null; then
+  echo "The desktop build's frame dump could not be built."
+  exit 1
+fi
+
+# The architectures side by side: most of their tests wait on programs under
+# qemu rather than use the processors. Each one's output follows as it ends.
+logs=() pids=()
+trap 'rm -f "${logs[@]}"' EXIT
+echo "Building and testing ${arches[*]} side by side; each one's output follows when it ends."
+for arch in "${arches[@]}"; do
+  logs+=("$(mktemp)")
+  test_arch "$arch" >"${logs[-1]}" 2>&1 &
+  pids+=($!)
+done
+status=0 times=()
+for i in "${!arches[@]}"; do
+  wait "${pids[$i]}" || status=1
+  echo "--- ${arches[$i]} ---"
+  cat "${logs[$i]}"
+  times+=("$(tail -n 1 "${logs[$i]}")")
 done
 
-echo "ARM step: ${installed} s install check; $(IFS=';'; echo "${times[*]}" | sed 's/;/; /g');" \
-  "$(elapsed "$started") s in all."
+echo "ARM step: ${installed} s install check; $(printf '%s; ' "${times[@]}")$(elapsed "$started") s in all."
 exit "$status"
