@@ -45,7 +45,9 @@ if ! gcc_major=$("$triplet-gcc" -dumpversion 2>/dev/null); then
   exit 1
 fi
 gcc_major=${gcc_major%%.*}
-packages=(libc6-dev "libstdc++-$gcc_major-dev" libsdl1.2-dev libgl-dev libx11-dev
+# base-files: /etc/debian_version, whose release the Debian package's version
+# names (+deb12), as the native package's names the machine's own.
+packages=(base-files libc6-dev "libstdc++-$gcc_major-dev" libsdl1.2-dev libgl-dev libx11-dev
   libgtest-dev libgmock-dev libgl1-mesa-dri)
 
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/particle-corvane/arm"
