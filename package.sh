@@ -5,7 +5,9 @@
 #   sudo apt-get install ./build-package/particle-corvane_1.0.0+deb12_amd64.deb
 # With --windows it makes the Windows zip and the installer instead
 # (windows/package_windows.sh), with --web the page's files in
-# build-web/release/particle-corvane/.
+# build-web/release/particle-corvane/, with --arm64 or --armhf the Debian
+# package for that ARM architecture, cross-built in build-package-ARCH/ against
+# Debian's own ARM packages (tools/arm_sysroot.sh).
 # Each is built so that the same commit gives the same bytes (release_environment
 # in tools/common.sh: compiler flags and the like from the builder's environment
 # are ignored, and named), and SHA256SUMS beside it lists its sums.
@@ -14,10 +16,10 @@ unset CDPATH; cd -P -- "$(dirname -- "$0")"
 case "$#:${1:-}" in
   0:) ;;
   1:--windows) exec windows/package_windows.sh ;;
-  1:--web) ;;
+  1:--web | 1:--arm64 | 1:--armhf) ;;
   *)
     echo "package.sh: unknown arguments: $*" >&2
-    echo "usage: ./package.sh [--windows | --web]" >&2
+    echo "usage: ./package.sh [--windows | --web | --arm64 | --armhf]" >&2
     exit 2
     ;;
 esac
@@ -36,6 +38,14 @@ if [ "${1:-}" = --web ]; then
   # shellcheck disable=SC2086  # the names have no spaces
   write_sha256sums build-web/release $page
   echo "The page: build-web/release/particle-corvane/ (sums in build-web/release/SHA256SUMS)"
+  exit 0
+fi
+
+if [[ ${1:-} == --arm* ]]; then
+  arch=${1#--} dir=build-package-${1#--}
+  ensure_packages "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${ARM_PACKAGES[@]}"
+  make_debian_package "$dir" "$dir" "$arch"
+  echo "Debian package for $arch: $dir/$(debian_package_file "$dir" "$arch") (sums in $dir/SHA256SUMS)"
   exit 0
 fi
 

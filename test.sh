@@ -10,7 +10,7 @@ unset CDPATH; cd -P -- "$(dirname -- "$0")"
 source tools/common.sh
 source tests/support/steps.sh
 
-ALL_STEPS=(release compat asan fuzz web windows repro docs format)
+ALL_STEPS=(release compat asan fuzz web windows arm repro docs format)
 steps=("$@")
 [ ${#steps[@]} -eq 0 ] && steps=("${ALL_STEPS[@]}")
 for step in "${steps[@]}"; do
@@ -94,6 +94,7 @@ wanted asan && run_step "Sanitized build ($sdl)" build_and_test asan build-asan
 wanted fuzz && run_step "TGA loader fuzzing" build_and_test fuzz build-fuzz
 wanted web && run_step "Browser build" tests/web/test_web.sh
 wanted windows && run_step "Windows build" tests/windows/test_windows.sh
+wanted arm && run_step "ARM builds (arm64, armhf)" tests/arm/test_arm.sh
 # Every release artefact built twice, from a clone and from an export (or from
 # two copies of a tree without git), and compared byte for byte.
 wanted repro && run_step "Reproducible releases" tests/release/reproducible_test.sh

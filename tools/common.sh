@@ -91,12 +91,13 @@ project_version() {
 
 # The file name of the Debian package configured in BUILD_DIR: its version
 # carries the Debian release it is built on and for (+deb12), which
-# cmake/Install.cmake works out, and the architecture is dpkg's, as CPack's.
+# cmake/Install.cmake works out; the architecture is ARCH when given (the ARM
+# packages), else dpkg's, as CPack's.
 debian_package_file() {
   local version
   version=$(sed -n 's/^CORVANE_DEBIAN_VERSION:INTERNAL=//p' "$1/CMakeCache.txt")
   [ -n "$version" ] || return 1
-  echo "particle-corvane_${version}_$(dpkg --print-architecture).deb"
+  echo "particle-corvane_${version}_${2:-$(dpkg --print-architecture)}.deb"
 }
 
 # write_sha256sums DIR FILE...: DIR/SHA256SUMS lists the files, named relative
@@ -116,25 +117,47 @@ write_sha256sums() {
   )
 }
 
-# make_debian_package BUILD_DIR OUT_DIR: the Debian package as ./package.sh
-# makes it, built with the `package` preset in BUILD_DIR and written by CPack
-# into OUT_DIR with its sum in OUT_DIR/SHA256SUMS (this version's package only:
-# an earlier version's may still be beside it), in the release environment (in a subshell: the caller keeps its
-# own umask and variables). The folder is configured afresh each time, so that
-# nothing set by hand in an earlier configuration (other flags, another
-# compiler or layout) is kept: CMake then builds the program again, a matter
-# of seconds. dpkg-buildflags reads no configuration of the builder's own
-# (XDG_CONFIG_HOME, ~/.config/dpkg/buildflags.conf). A second run in the same
-# folder waits for the first: CPack's staging folder cannot be shared, and
-# the sum is of the package this run wrote.
+# make_debian_package BUILD_DIR OUT_DIR [ARCH]: the Debian package as
+# ./package.sh makes it, built with the `package` preset in BUILD_DIR and
+# written by CPack into OUT_DIR with its sum in OUT_DIR/SHA256SUMS (this
+# version's package only: an earlier version's may still be beside it), in the
+# release environment (in a subshell: the caller keeps its own umask and
+# variables). The folder is configured afresh each time, so that nothing set by
+# hand in an earlier configuration (other flags, another compiler or layout) is
+# kept: CMake then builds the program again, a matter of seconds.
+# dpkg-buildflags reads no configuration of the builder's own (XDG_CONFIG_HOME,
+# ~/.config/dpkg/buildflags.conf). A second run in the same folder waits for the
+# first: CPack's staging folder cannot be shared, and the sum is of the package
+# this run wrote. ARCH (arm64, armhf) cross-builds
+# for that ARM architecture against Debian's own ARM packages
+# (tools/arm_sysroot.sh), with that architecture's Debian build flags and the
+# dependencies read from that system's packages (tools/arm_shlibdeps.sh).
 make_debian_package() (
+  arch=${3:-} configure=() pack=()
   release_environment || exit 1
+  if [ -n "$arch" ]; then
+    sysroot=$(tools/arm_sysroot.sh "$arch") || exit 1
+    export DEB_HOST_ARCH=$arch CORVANE_ARM_SYSROOT=$sysroot
+    configure=(--toolchain "$PWD/cmake/$(arm_triplet "$arch").cmake")
+    pack=(-D CPACK_DEBIAN_PACKAGE_ARCHITECTURE="$arch"
+      -D SHLIBDEPS_EXECUTABLE="$PWD/tools/arm_shlibdeps.sh")
+  fi
   mkdir -p "$1" && exec 9>"$1/.package.lock" && flock 9 || exit 1
-  XDG_CONFIG_HOME=/dev/null cmake --preset package --fresh -B "$1" >/dev/null &&
+  XDG_CONFIG_HOME=/dev/null cmake --preset package --fresh -B "$1" "${configure[@]}" >/dev/null &&
     cmake --build "$1" -j"$(nproc)" --target particle-corvane &&
-    cpack -G DEB --config "$1/CPackConfig.cmake" -B "$2" >/dev/null &&
-    write_sha256sums "$2" "$(debian_package_file "$1")"
+    cpack -G DEB --config "$1/CPackConfig.cmake" -B "$2" "${pack[@]}" >/dev/null &&
+    write_sha256sums "$2" "$(debian_package_file "$1" "$arch")"
 )
+
+# The GNU triplet of an ARM architecture of Debian's, as the toolchain files
+# in cmake/ are named.
+arm_triplet() {
+  case $1 in
+    arm64) echo aarch64-linux-gnu ;;
+    armhf) echo arm-linux-gnueabihf ;;
+    *) echo "no ARM architecture: '$1' (arm64 or armhf)" >&2; return 1 ;;
+  esac
+}
 
 # The first Debian registry among this machine's apt sources that is not the
 # security archive, from one-line entries (sources.list) or deb822 files.
@@ -357,4 +380,38 @@ ensure_web_tools() {
   cmp -s package-lock.json "$stamp" 2>/dev/null && return 0
   PUPPETEER_SKIP_DOWNLOAD=1 npm ci --ignore-scripts --no-audit --no-fund || return 1
   cp package-lock.json "$stamp"
+}
+
+# The ARM builds (tests/arm/, tools/arm_sysroot.sh): the cross compilers, qemu
+# to run what they make (binfmt-support registers it for programs started
+# directly), and mmdebstrap, which unpacks Debian's ARM packages into the
+# system the builds are made against.
+ARM_PACKAGES=(crossbuild-essential-arm64 crossbuild-essential-armhf qemu-user-static
+  binfmt-support mmdebstrap)
+
+# This machine's Debian release by its code name (bookworm, trixie).
+host_debian_suite() {
+  local codename
+  codename=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release 2>/dev/null | tr -d '"')
+  [ -n "$codename" ] && echo "$codename"
+}
+
+# ensure_qemu_binfmt NAME...: the kernel hands programs of each named kind
+# (qemu-aarch64, qemu-arm) to qemu when they are started directly, as the tests
+# start the program of a cross build. binfmt-support registers qemu when it is
+# installed, but only on a machine whose init mounts binfmt_misc and enables
+# what it lists (systemd does); where nothing has, this does, and says so.
+ensure_qemu_binfmt() {
+  local dir=/proc/sys/fs/binfmt_misc name
+  if [ ! -e "$dir/status" ]; then
+    echo "Mounting binfmt_misc on $dir: nothing has, so the kernel cannot hand ARM programs to qemu"
+    as_root mount -t binfmt_misc binfmt_misc "$dir" || return 1
+  fi
+  for name in "$@"; do
+    [ "$(head -n 1 "$dir/$name" 2>/dev/null)" = enabled ] && continue
+    echo "Registering qemu with the kernel for $name programs (update-binfmts --enable $name)"
+    # Another run may have registered it in the meantime: what counts is that it is.
+    as_root update-binfmts --enable "$name" ||
+      [ "$(head -n 1 "$dir/$name" 2>/dev/null)" = enabled ] || return 1
+  done
 }

@@ -62,7 +62,10 @@ class DemoTest(DemoAssertions):
 
     def test_g_switches_green_off_and_on(self):
         demo = Demo(self)
-        time.sleep(1.5)
+        # Every stream out first: a program slow to draw its first frames (under
+        # an emulator, on a loaded machine) would otherwise show green "off"
+        # on a screen where nothing is drawn yet.
+        self.assertAllStreams(demo.wait_for_screen(streams_reached_their_areas))
         self.assertGreenSwitchesOffAndOn(demo)
         self.assertQuitsCleanly(demo, NORMAL_START + ALLOCATION_LINE)
 

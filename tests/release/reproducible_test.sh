@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The reproducibility step of ./test.sh: builds every release artefact twice,
 # with ./package.sh as a user would, and compares the bytes: the Debian package,
-# the Windows zip and installer, and the page's files. In a git checkout the
+# the arm64 and armhf Debian packages, the Windows zip and installer, and the
+# page's files. In a git checkout the
 # first build is in a clone of HEAD and the second in a `git archive` export of
 # it, as a source tarball holds it; elsewhere (a source tarball) both are in
 # copies of this tree. The two builds differ in everything a builder does not
@@ -23,7 +24,8 @@
 # CPack, NSIS, Emscripten's linker), so one build alone leaves processors idle.
 #
 # The cross-built SDL comes from the shared cache (windows/common.sh) in both
-# builds, made before they start if it is missing: a fresh one takes minutes.
+# builds, made before they start if it is missing: a fresh one takes minutes;
+# so do the ARM systems (tools/arm_sysroot.sh).
 # CORVANE_REPRO_SDL=1 has the second build cross-build SDL afresh into a
 # private cache and compares its SDL.dll with the cached one as well.
 set -uo pipefail
@@ -33,9 +35,10 @@ source windows/common.sh
 
 started=$(now)
 ensure_packages "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${WEB_PACKAGES[@]}" \
-  "${WINDOWS_PACKAGES[@]}" diffoscope-minimal || exit 1
-# Both builds find it in the cache; neither makes it while the other waits.
+  "${WINDOWS_PACKAGES[@]}" "${ARM_PACKAGES[@]}" diffoscope-minimal || exit 1
+# Both builds find them in the cache; neither makes one while the other waits.
 ensure_windows_sdl >/dev/null || exit 1
+for arch in arm64 armhf; do tools/arm_sysroot.sh "$arch" >/dev/null || exit 1; done
 work=$(mktemp -d)
 builds=()
 trap 'kill "${builds[@]}" 2>/dev/null; wait; rm -rf "$work"' EXIT
@@ -95,7 +98,7 @@ make_tree() {
   }
 }
 
-# build_all DIR UMASK [CACHE [VARIABLE=VALUE...]]: the three artefacts in the
+# build_all DIR UMASK [CACHE [VARIABLE=VALUE...]]: the five artefacts in the
 # tree in DIR under UMASK, with CACHE as XDG_CACHE_HOME when it is not empty
 # and the variables given, and half of the processors; the log goes to DIR.log.
 build_all() {
@@ -112,7 +115,8 @@ build_all() {
     [ -z "$cache" ] || export XDG_CACHE_HOME=$cache
     [ $# -eq 0 ] || export "$@"
     export OMP_NUM_THREADS=$half
-    cd "$dir" && umask "$mask" && ./package.sh && ./package.sh --windows && ./package.sh --web
+    cd "$dir" && umask "$mask" && ./package.sh && ./package.sh --windows && ./package.sh --web &&
+      ./package.sh --arm64 && ./package.sh --armhf
   ) >"$dir.log" 2>&1 || {
     echo "Building in '$dir' under umask $mask failed:"
     tail -n 30 "$dir.log"
@@ -141,12 +145,12 @@ if [ "$status" -eq 0 ]; then
   builds=()
 fi
 
-# Each of the second build's three ./package.sh named every variable it ignored.
+# Each of the second build's five ./package.sh named every variable it ignored.
 for setting in "${LEFT_BY_THE_BUILDER[@]}"; do
   named=$(grep '^The release ignores these variables of the environment:' "$two.log" 2>/dev/null |
     grep -c " ${setting%%=*}\( \|$\)")
-  if [ "$named" -ne 3 ]; then
-    echo "${setting%%=*}: named as ignored by $named of the second build's three ./package.sh"
+  if [ "$named" -ne 5 ]; then
+    echo "${setting%%=*}: named as ignored by $named of the second build's five ./package.sh"
     status=1
   fi
 done
@@ -170,7 +174,8 @@ fi
 
 # Each artefact's SHA256SUMS, from both builds: the same lines, or diffoscope
 # on each artefact whose sum differs.
-for sums in build-package/SHA256SUMS build-windows/SHA256SUMS build-web/release/SHA256SUMS; do
+for sums in build-package/SHA256SUMS build-package-arm64/SHA256SUMS \
+  build-package-armhf/SHA256SUMS build-windows/SHA256SUMS build-web/release/SHA256SUMS; do
   folder=$(dirname "$sums")
   if [ ! -f "$one/$sums" ] || [ ! -f "$two/$sums" ]; then
     echo "$sums: missing from a build"

@@ -31,7 +31,7 @@ from corvane_harness.assertions import DemoAssertions
 from corvane_harness.cases import list_cases
 from corvane_harness.demo import work_folder
 from corvane_harness.expectations import ALLOCATION_LINE, HEIGHT, NORMAL_START, TITLE, WIDTH
-from corvane_harness.screen import grab, streams_reached_their_areas, wait_for_screen
+from corvane_harness.screen import PICTURE_WAIT, grab, streams_reached_their_areas, wait_for_screen
 from corvane_harness.servers import Xvfb, end_server
 
 SKIPPED = 77
@@ -146,10 +146,10 @@ class WaylandDemo:
             self.process.kill()
             self.process.communicate()
 
-    def wait_for_screen(self, shows, timeout=10.0):
+    def wait_for_screen(self, shows, timeout=PICTURE_WAIT):
         return wait_for_screen(self.screenshot, shows, timeout)
 
-    def wait_for_streams(self, timeout=20.0):
+    def wait_for_streams(self, timeout=PICTURE_WAIT):
         """The first picture with every stream out; the program has to start,
         connect and map its window first."""
         image = self.wait_for_screen(streams_reached_their_areas, timeout)

@@ -8,7 +8,7 @@ from .expectations import (DARK, DARK_AT_MOST, GREEN_BEYOND_EDGE_AREA, GREEN_EDG
                            GREEN_EDGE_LIT_PIXELS, GREEN_FRAMES_BEFORE_BEYOND_EDGE, GREEN_OFF_AREA,
                            STREAM_LIT_PIXELS, looks, streams)
 from .paused import Paused, unread_output
-from .screen import lit, mean, region, settled_picture, streams_reached_their_areas
+from .screen import PICTURE_WAIT, lit, mean, region, settled_picture, streams_reached_their_areas
 
 
 def green_is_off(image):
@@ -19,7 +19,7 @@ def green_left_the_edge(image):
     return len(lit(region(image, *GREEN_EDGE_AREA))) >= GREEN_EDGE_LIT_PIXELS
 
 
-def returning_green(demo, timeout=10.0):
+def returning_green(demo, timeout=PICTURE_WAIT):
     """Presses `g` on a demo whose green is off, with the program paused, and
     lets it go on a slice at a time until a picture shows green back at its
     edge. Returns that picture and how many frames of the returning stream the

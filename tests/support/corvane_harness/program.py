@@ -5,7 +5,7 @@ import time
 import Xlib.error
 from Xlib import X, XK, Xutil, protocol
 
-from .screen import grab, wait_for_screen
+from .screen import PICTURE_WAIT, grab, wait_for_screen
 
 
 def find_window(x, title, process, timeout=20.0):
@@ -93,7 +93,7 @@ class XProgram:
         """The window's picture: it sits at the screen's origin (no window manager)."""
         return grab(self.x)
 
-    def wait_for_screen(self, shows, timeout=10.0):
+    def wait_for_screen(self, shows, timeout=PICTURE_WAIT):
         return wait_for_screen(self.screenshot, shows, timeout)
 
     def finish(self, timeout=30):

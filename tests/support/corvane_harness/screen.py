@@ -8,6 +8,12 @@ from Xlib import X
 from .expectations import (BLUE, DOWN_FIRE, FIRE, GREEN, HEIGHT, LIT_ABOVE, STREAM_LIT_PIXELS,
                            WIDTH)
 
+# How long a wait for a picture may last before the case fails. Only a case
+# that fails waits this long, so it is generous: a demo emulated by qemu (the
+# ARM builds) on a busy machine has taken more than ten seconds to draw its
+# streams.
+PICTURE_WAIT = 30.0
+
 
 def grab(x, left=0, top=0):
     """The window-sized picture at (left, top) of the screen of the X connection `x`."""
@@ -15,7 +21,7 @@ def grab(x, left=0, top=0):
     return Image.frombytes("RGB", (WIDTH, HEIGHT), raw.data, "raw", "BGRX")
 
 
-def wait_for_screen(screenshot, shows, timeout=10.0, interval=0.02):
+def wait_for_screen(screenshot, shows, timeout=PICTURE_WAIT, interval=0.02):
     """The first picture `screenshot()` takes for which `shows(image)` holds, taken
     every `interval` seconds; the last one taken if none does within `timeout`."""
     deadline = time.monotonic() + timeout
@@ -26,7 +32,7 @@ def wait_for_screen(screenshot, shows, timeout=10.0, interval=0.02):
         time.sleep(interval)
 
 
-def settled_picture(screenshot, shows, timeout=10.0, interval=0.02):
+def settled_picture(screenshot, shows, timeout=PICTURE_WAIT, interval=0.02):
     """A picture of a program that stands still (corvane_harness.paused): taken
     again until `shows(image)` holds or a picture is the same as the one before,
     as it is once the screen has caught up with the program; the last one taken
