@@ -154,13 +154,27 @@ def window_icons(program):
     return icons
 
 
-def wine_wait(*command):
+def wine_wait(*command, unprivileged=False, **environment):
     """Runs a Windows program and waits until every program of the prefix has
-    ended (the uninstaller goes on in a copy of itself); its exit status."""
-    status = subprocess.run([WINE, *command], env=wine_env(), stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL, timeout=300).returncode
-    subprocess.run([WINE, "wineserver", "-w"], env=wine_env(), timeout=300)
+    ended (the uninstaller goes on in a copy of itself); its exit status.
+    Unprivileged, it is held to file modes as a person without the right to
+    write there would be."""
+    status = wine_run(*command, unprivileged=unprivileged, **environment)
+    settle_wine()
     return status
+
+
+def wine_run(*command, unprivileged=False, **environment):
+    """Runs a Windows program and waits for it alone; its exit status."""
+    return subprocess.run([WINE, *command], env=wine_env(**environment),
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300,
+                          preexec_fn=drop_file_mode_override if unprivileged else None).returncode
+
+
+def settle_wine():
+    """Waits until every program of the prefix has ended and its wine server,
+    which frees what they held (a running program's files among it), has gone."""
+    subprocess.run([WINE, "wineserver", "-w"], env=wine_env(), timeout=300)
 
 
 def version_strings(path):
