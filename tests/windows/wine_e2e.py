@@ -622,8 +622,10 @@ class InstallerTest(DemoAssertions):
 
     def test_a_read_only_program_that_does_not_run_is_replaced_and_removed(self):
         # Held to file modes: a read-only file cannot be opened for writing,
-        # which is not the sharing violation of a running program.
+        # which is not the sharing violation of a running program. A wine
+        # server that an unprivileged program started is ended with the test.
         self.addCleanup(remove_installed)
+        self.addCleanup(end_wine)
         remove_installed()
         self.assertEqual(silent_install(), 0)
         program = os.path.join(install_folder(), PROGRAM)
@@ -636,6 +638,7 @@ class InstallerTest(DemoAssertions):
 
     def test_a_second_setup_while_one_runs_says_another_runs(self):
         remove_installed()
+        end_wine()
         self.addCleanup(end_wine)
         xvfb = Xvfb("1024x768x24")
         self.addCleanup(xvfb.stop)
