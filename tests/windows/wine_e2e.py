@@ -277,6 +277,97 @@ class OutputPlacementTest(DemoAssertions):
         self.assertEqual(self.assertLinesInUserFolder(folder, keep_stdout_txt=True), PLANTED)
 
 
+    def test_linked_per_user_folder_is_left_alone(self):
+        # %LOCALAPPDATA%\\Particle Corvane a symbolic link to a folder of the
+        # user's, and the program's folder not writable: neither is written,
+        # and the lines stay on the pipe the program was started with.
+        folder = os.path.join(scratch_folder(self), "read-only")
+        copy_program(folder)
+        os.chmod(folder, 0o555)
+        self.addCleanup(os.chmod, folder, 0o755)
+        target = self.link_per_user_folder()
+        demo = WineDemo(self, folder, unprivileged=True)
+        self.assertAllStreams(demo.wait_for_screen(streams_reached_their_areas, timeout=30))
+        demo.press("Escape")
+        status, written, err = demo.finish()
+        self.assertEqual(status, 0, err)
+        self.assertIsNone(written)
+        self.assertEqual(demo.out.replace("\r\n", "\n"), NORMAL_START)
+        self.assertEqual(os.listdir(target), ["stdout.txt"])
+        self.assertEqual(read_text(os.path.join(target, "stdout.txt")), PLANTED)
+
+    def link_per_user_folder(self):
+        """The per-user folder made a symbolic link to a folder of the user's,
+        which holds a stdout.txt of its own; that folder."""
+        target = scratch_folder(self)
+        with open(os.path.join(target, "stdout.txt"), "wb") as file:
+            file.write(PLANTED.encode())
+        link = user_output_folder()
+        if os.path.islink(link):
+            os.remove(link)
+        shutil.rmtree(link, True)
+        os.symlink(target, link)
+        self.addCleanup(lambda: os.path.islink(link) and os.remove(link))
+        return target
+
+    def test_lines_with_nowhere_to_go_are_announced_once_at_the_start(self):
+        # Started as from Explorer, with no standard output, and neither the
+        # program's folder nor the per-user one able to take stdout.txt: a
+        # message box of the program's name says so before the demo's window
+        # comes; closed, the demo runs as ever.
+        def read_only_files(folder):
+            for where in (folder, user_output_folder()):
+                os.makedirs(where, exist_ok=True)
+                with open(os.path.join(where, "stdout.txt"), "wb") as file:
+                    file.write(PLANTED.encode())
+                os.chmod(os.path.join(where, "stdout.txt"), 0o444)
+
+        def file_for_folder(folder):
+            os.chmod(folder, 0o555)
+            with open(user_output_folder(), "wb") as file:
+                file.write(PLANTED.encode())
+
+        def linked_folder(folder):
+            os.chmod(folder, 0o555)
+
+        cases = [("both stdout.txt read-only", read_only_files),
+                 ("a file for the per-user folder", file_for_folder),
+                 ("a linked per-user folder", linked_folder)]
+        for name, arrange in cases:
+            with self.subTest(case=name):
+                folder = os.path.join(scratch_folder(self), "program")
+                copy_program(folder)
+                self.addCleanup(os.chmod, folder, 0o755)
+                if os.path.islink(user_output_folder()) or os.path.isfile(user_output_folder()):
+                    os.remove(user_output_folder())
+                shutil.rmtree(user_output_folder(), True)
+                if arrange is linked_folder:
+                    target = self.link_per_user_folder()
+                arrange(folder)
+                demo = WineDemo(self, folder, unprivileged=True, keep_stdout_txt=True,
+                                without_handles=True, message_box=True)
+                self.assertAllStreams(demo.wait_for_screen(streams_reached_their_areas,
+                                                           timeout=30))
+                demo.press("Escape")
+                status, _, err = demo.finish()
+                self.assertEqual(status, 0, err)
+                self.assertTrue(demo.message_box, "no message box")
+                if arrange is linked_folder:
+                    self.assertEqual(read_text(os.path.join(target, "stdout.txt")), PLANTED)
+                if arrange is read_only_files:
+                    self.assertEqual(read_text(os.path.join(folder, "stdout.txt")), PLANTED)
+                if os.path.islink(user_output_folder()):
+                    os.remove(user_output_folder())
+                elif os.path.isfile(user_output_folder()):
+                    os.remove(user_output_folder())
+                else:
+                    for where, _, names in os.walk(user_output_folder()):
+                        for entry in names:
+                            os.chmod(os.path.join(where, entry), 0o644)
+                    shutil.rmtree(user_output_folder(), True)
+                end_wine()
+
+
 def icon_bmp_pixels():
     with Image.open(os.path.join(TREE, "icon.bmp")) as image:
         return [(r << 16) | (g << 8) | b for r, g, b in image.convert("RGB").getdata()]

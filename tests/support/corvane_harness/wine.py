@@ -22,7 +22,7 @@ from Xlib import display
 
 from .demo import drop_file_mode_override
 from .expectations import HEIGHT, TITLE, WIDTH
-from .program import XProgram
+from .program import XProgram, find_window
 from .screen import grab
 from .servers import Xvfb
 
@@ -97,7 +97,7 @@ class WineDemo(XProgram):
     folder (the program's own one, as a double-click starts it, unless given)."""
 
     def __init__(self, test, folder, cwd=None, unprivileged=False, keep_stdout_txt=False,
-                 without_handles=False, **environment):
+                 without_handles=False, message_box=False, **environment):
         self.folder = folder
         self.stdout_txt = os.path.join(folder, "stdout.txt")
         if os.path.exists(self.stdout_txt) and not keep_stdout_txt:
@@ -116,6 +116,17 @@ class WineDemo(XProgram):
             preexec_fn=drop_file_mode_override if unprivileged else None)
         # A first start in a new prefix has taken 10 s before the window showed.
         super().__init__(test, x, process, TITLE, timeout=60)
+        # message_box: a message box of the program's name may come first; it
+        # is closed with Return, and self.message_box says whether it came.
+        self.message_box = False
+        if message_box and self.window.get_geometry().height < HEIGHT:
+            self.message_box = True
+            box = self.window
+            self.press("Return")
+            while any(child == box for child in x.screen().root.query_tree().children):
+                test.assertIsNone(process.poll(), "the program ended with its message box")
+                time.sleep(0.05)
+            self.window = find_window(x, TITLE, process, timeout=60)
         self.client = self._client_area()
 
     def _client_area(self):
