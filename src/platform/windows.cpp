@@ -233,6 +233,10 @@ void WorkInProgramFolder() {
   if (!folder.empty()) SetCurrentDirectoryW((folder + L'\\').c_str());
 }
 
+// The message box's title, its own so that it is not taken for the demo's
+// window (the tests tell them apart by it).
+const wchar_t kNoLinesTitle[] = L"Particle Corvane: no stdout.txt";
+
 // Started without standard output and with neither place able to take the
 // lines, the program would run with every line lost and nobody told: a
 // message box says so once, at the start, and the demo runs on when it is
@@ -245,7 +249,7 @@ void SayWhereLinesCannotGo(const std::wstring& own) {
   if (!own.empty()) text += L" (in " + own + L")";
   text += L" nor to stdout.txt in %LOCALAPPDATA%\\" + std::wstring(kUserFolder) +
           L". The demo runs without them.";
-  MessageBoxW(nullptr, text.c_str(), L"Particle Corvane", MB_OK | MB_ICONWARNING);
+  MessageBoxW(nullptr, text.c_str(), kNoLinesTitle, MB_OK | MB_ICONWARNING);
 }
 
 void RedirectToFiles() {

@@ -18,17 +18,20 @@ import time
 import unittest
 import zipfile
 
+import Xlib.error
 from Xlib import display
 
 from .demo import drop_file_mode_override
 from .expectations import HEIGHT, TITLE, WIDTH
-from .program import XProgram, find_window
+from .program import XProgram
 from .screen import grab
 from .servers import Xvfb
 
 WINE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "windows",
                     "wine.sh")
 PROGRAM = "particle-corvane.exe"
+# The title of the message box that says the lines can go nowhere.
+NO_LINES_TITLE = "Particle Corvane: no stdout.txt"
 
 
 def wine_env(**extra):
@@ -114,19 +117,24 @@ class WineDemo(XProgram):
             env=wine_env(DISPLAY=self.xvfb.name, **environment), text=True,
             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
             preexec_fn=drop_file_mode_override if unprivileged else None)
+        # message_box: the message box that says the lines can go nowhere may
+        # come first (it holds the program up until it is closed, so it always
+        # comes before the demo's window); it is closed with Return, and
+        # self.message_box says whether it came.
+        self.message_box = False
+        if message_box:
+            test.addCleanup(lambda: process.poll() is None and process.kill())
+            self.x, self.process, self.event_time = x, process, 0
+            self.window = first_window(x, (TITLE, NO_LINES_TITLE), process, timeout=60)
+            if self.window.get_wm_name() == NO_LINES_TITLE:
+                self.message_box = True
+                box = self.window
+                self.press("Return")
+                while any(child == box for child in x.screen().root.query_tree().children):
+                    test.assertIsNone(process.poll(), "the program ended with its message box")
+                    time.sleep(0.05)
         # A first start in a new prefix has taken 10 s before the window showed.
         super().__init__(test, x, process, TITLE, timeout=60)
-        # message_box: a message box of the program's name may come first; it
-        # is closed with Return, and self.message_box says whether it came.
-        self.message_box = False
-        if message_box and self.window.get_geometry().height < HEIGHT:
-            self.message_box = True
-            box = self.window
-            self.press("Return")
-            while any(child == box for child in x.screen().root.query_tree().children):
-                test.assertIsNone(process.poll(), "the program ended with its message box")
-                time.sleep(0.05)
-            self.window = find_window(x, TITLE, process, timeout=60)
         self.client = self._client_area()
 
     def _client_area(self):
@@ -151,6 +159,24 @@ class WineDemo(XProgram):
         its CR LF line ends) and wine's standard error."""
         self.out, err = self.process.communicate(timeout=timeout)
         return self.process.returncode, read_text(self.stdout_txt), err
+
+
+def first_window(x, titles, process, timeout):
+    """The first top-level window with one of `titles`, once there; fails when
+    `process` ends first, or after `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        for child in x.screen().root.query_tree().children:
+            try:
+                if child.get_wm_name() in titles:
+                    return child
+            except Xlib.error.BadWindow:
+                pass  # a window made and destroyed again meanwhile
+        if process.poll() is not None:
+            raise AssertionError(f"the program ended ({process.returncode}) before a window "
+                                 f"titled one of {titles} appeared")
+        time.sleep(0.05)
+    raise AssertionError(f"no window titled one of {titles} appeared")
 
 
 def window_icons(program):
