@@ -687,6 +687,24 @@ class InstallerTest(DemoAssertions):
     def test_quiet_uninstall_through_cmd_runs_its_own_uninstaller_whatever_the_folder(self):
         self.assertOnlyItsOwnUninstallerRuns(through_cmd=True)
 
+    def test_uninstall_string_with_s_removes_the_install_and_the_uninstallers_copy(self):
+        # As the list of installed programs starts it, with /S as package
+        # managers add it: the copy of the uninstaller it names runs from a
+        # temporary copy of itself, which removes it too once done.
+        clear_probe()
+        self.addCleanup(clear_probe)
+        self.addCleanup(remove_installed)
+        remove_installed()
+        folder, windows_folder = probe_folder("x&decoy& %OS%")
+        self.assertEqual(install_into(windows_folder), 0)
+        command = registry_values(UNINSTALL_KEY)["UninstallString"]
+        self.assertEqual(command, f'"{helper_windows_folder()}\\Uninstall.exe"')
+        self.assertEqual(wine_wait(command.strip('"'), "/S"), 0)
+        self.assertFalse(os.path.exists(folder))
+        self.assertIsNone(registry_values(UNINSTALL_KEY))
+        self.assertFalse(os.path.exists(start_menu_shortcut()))
+        self.assertFalse(os.path.exists(helper_folder()))
+
     def test_an_entry_whose_install_is_gone_is_removed_with_status_0(self):
         # The folder deleted by hand; then the same entry brought back (a
         # saved copy of the registry imported, or its command run twice), when
