@@ -540,6 +540,12 @@ def without_link_time(path):
 
 @unittest.skipUnless(INSTALLER, "CORVANE_WINDOWS_INSTALLER names no installer")
 class InstallerTest(DemoAssertions):
+    def setUp(self):
+        # No wine server outlives a test: a later program would join it, and
+        # the desktop of a server started without a display (as the uninstall
+        # commands run) gives it no window, so the demo could not start.
+        self.addCleanup(end_wine)
+
     def test_silent_install_run_and_uninstall_leave_nothing_behind(self):
         # With a home of its own: wine makes menu entries and icons in the
         # user's data folder unless told not to, and nothing may land there.
