@@ -45,8 +45,25 @@ std::wstring ProgramFolder() {
   return path.substr(0, path.find_last_of(L'\\'));
 }
 
+std::wstring FinalPath(HANDLE handle);
+bool SamePath(const std::wstring& a, const std::wstring& b);
+
+// The final path of a folder, every link on the way followed; empty when it
+// cannot be opened.
+std::wstring FinalFolderPath(const std::wstring& folder) {
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const HANDLE handle = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, share, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return L"";
+  const std::wstring path = FinalPath(handle);
+  CloseHandle(handle);
+  return path;
+}
+
 // %LOCALAPPDATA%\Particle Corvane, made when missing; empty when there is no
-// such variable or the folder cannot be made.
+// such variable, the folder cannot be made, or it is not a folder of its own
+// there: a symbolic link or junction to another folder would have the
+// program delete and write files in that one.
 std::wstring UserFolder() {
   const DWORD size = GetEnvironmentVariableW(L"LOCALAPPDATA", nullptr, 0);
   if (size == 0) return L"";
@@ -56,6 +73,14 @@ std::wstring UserFolder() {
   if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
     return L"";
   }
+  const DWORD attributes = GetFileAttributesW(folder.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    return L"";
+  }
+  const std::wstring finalBase = FinalFolderPath(base);
+  const std::wstring finalFolder = FinalFolderPath(folder);
+  if (finalBase.empty() || !SamePath(finalFolder, finalBase + L'\\' + kUserFolder)) return L"";
   return folder;
 }
 
@@ -108,6 +133,11 @@ std::wstring FinalPath(HANDLE handle) {
   }
 }
 
+// Whether two paths are the same, letter case aside (as Windows compares them).
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
 // Whether `path` names a file of its own in `folder`, or nothing: not a hard
 // link (the file has another name too) nor a symbolic one (it ends elsewhere).
 // Deleting such a link would, under wine, delete the file it leads to.
@@ -124,8 +154,7 @@ bool NoLinkAt(const std::wstring& folder, const std::wstring& path) {
   if (own) {
     const std::wstring inFolder = FinalPath(parent), final = FinalPath(file);
     const std::wstring name = path.substr(path.find_last_of(L'\\'));
-    own = !inFolder.empty() && CompareStringOrdinal(final.c_str(), -1, (inFolder + name).c_str(),
-                                                    -1, TRUE) == CSTR_EQUAL;
+    own = !inFolder.empty() && SamePath(final, inFolder + name);
   }
   if (parent != INVALID_HANDLE_VALUE) CloseHandle(parent);
   CloseHandle(file);
@@ -204,16 +233,37 @@ void WorkInProgramFolder() {
   if (!folder.empty()) SetCurrentDirectoryW((folder + L'\\').c_str());
 }
 
+// The message box's title, its own so that it is not taken for the demo's
+// window (the tests tell them apart by it).
+const wchar_t kNoLinesTitle[] = L"Particle Corvane: no stdout.txt";
+
+// Started without standard output and with neither place able to take the
+// lines, the program would run with every line lost and nobody told: a
+// message box says so once, at the start, and the demo runs on when it is
+// closed. Started from a console or with pipes, the lines stay there.
+void SayWhereLinesCannotGo(const std::wstring& own) {
+  if (!startedWithoutOutput) return;
+  std::wstring text =
+      L"Particle Corvane cannot write its progress and error lines to stdout.txt beside the "
+      L"program";
+  if (!own.empty()) text += L" (in " + own + L")";
+  text += L" nor to stdout.txt in %LOCALAPPDATA%\\" + std::wstring(kUserFolder) +
+          L". The demo runs without them.";
+  MessageBoxW(nullptr, text.c_str(), kNoLinesTitle, MB_OK | MB_ICONWARNING);
+}
+
 void RedirectToFiles() {
   if (!RedirectWanted()) return;
   const std::wstring own = ProgramFolder();
   std::wstring user;  // looked up only when needed: it makes a folder
+  bool linesPlaced = true;
   for (Redirect& redirect : redirects) {
     if (RedirectInto(redirect, own)) continue;
     if (user.empty()) user = UserFolder();
-    RedirectInto(redirect, user);
+    if (!RedirectInto(redirect, user) && redirect.stream == stdout) linesPlaced = false;
   }
   std::atexit(RemoveEmptyFiles);
+  if (!linesPlaced) SayWhereLinesCannotGo(own);
 }
 
 // Whether a stream was sent to a file or a pipe by whoever started the program

@@ -45,8 +45,9 @@ from corvane_harness.screen import lit, region, streams_reached_their_areas
 from corvane_harness.servers import Xvfb
 from corvane_harness.wine import (PROGRAM, WINE, WineDemo, crlf, end_wine, launch,
                                   local_app_data, prefix_files, prepare_prefix, read_text,
-                                  registry_values, run_on_console, unpack, version_strings,
-                                  wine_env, wine_prefix, wine_wait, window_icons)
+                                  registry_values, run_on_console, settle_wine, unpack,
+                                  version_strings, wine_env, wine_prefix, wine_run, wine_wait,
+                                  window_icons)
 
 ZIP = None
 TREE = None  # the zip's one folder, unpacked
@@ -276,6 +277,97 @@ class OutputPlacementTest(DemoAssertions):
         self.assertEqual(self.assertLinesInUserFolder(folder, keep_stdout_txt=True), PLANTED)
 
 
+    def test_linked_per_user_folder_is_left_alone(self):
+        # %LOCALAPPDATA%\\Particle Corvane a symbolic link to a folder of the
+        # user's, and the program's folder not writable: neither is written,
+        # and the lines stay on the pipe the program was started with.
+        folder = os.path.join(scratch_folder(self), "read-only")
+        copy_program(folder)
+        os.chmod(folder, 0o555)
+        self.addCleanup(os.chmod, folder, 0o755)
+        target = self.link_per_user_folder()
+        demo = WineDemo(self, folder, unprivileged=True)
+        self.assertAllStreams(demo.wait_for_screen(streams_reached_their_areas, timeout=30))
+        demo.press("Escape")
+        status, written, err = demo.finish()
+        self.assertEqual(status, 0, err)
+        self.assertIsNone(written)
+        self.assertEqual(demo.out.replace("\r\n", "\n"), NORMAL_START)
+        self.assertEqual(os.listdir(target), ["stdout.txt"])
+        self.assertEqual(read_text(os.path.join(target, "stdout.txt")), PLANTED)
+
+    def link_per_user_folder(self):
+        """The per-user folder made a symbolic link to a folder of the user's,
+        which holds a stdout.txt of its own; that folder."""
+        target = scratch_folder(self)
+        with open(os.path.join(target, "stdout.txt"), "wb") as file:
+            file.write(PLANTED.encode())
+        link = user_output_folder()
+        if os.path.islink(link):
+            os.remove(link)
+        shutil.rmtree(link, True)
+        os.symlink(target, link)
+        self.addCleanup(lambda: os.path.islink(link) and os.remove(link))
+        return target
+
+    def test_lines_with_nowhere_to_go_are_announced_once_at_the_start(self):
+        # Started as from Explorer, with no standard output, and neither the
+        # program's folder nor the per-user one able to take stdout.txt: a
+        # message box of the program's name says so before the demo's window
+        # comes; closed, the demo runs as ever.
+        def read_only_files(folder):
+            for where in (folder, user_output_folder()):
+                os.makedirs(where, exist_ok=True)
+                with open(os.path.join(where, "stdout.txt"), "wb") as file:
+                    file.write(PLANTED.encode())
+                os.chmod(os.path.join(where, "stdout.txt"), 0o444)
+
+        def file_for_folder(folder):
+            os.chmod(folder, 0o555)
+            with open(user_output_folder(), "wb") as file:
+                file.write(PLANTED.encode())
+
+        def linked_folder(folder):
+            os.chmod(folder, 0o555)
+
+        cases = [("both stdout.txt read-only", read_only_files),
+                 ("a file for the per-user folder", file_for_folder),
+                 ("a linked per-user folder", linked_folder)]
+        for name, arrange in cases:
+            with self.subTest(case=name):
+                folder = os.path.join(scratch_folder(self), "program")
+                copy_program(folder)
+                self.addCleanup(os.chmod, folder, 0o755)
+                if os.path.islink(user_output_folder()) or os.path.isfile(user_output_folder()):
+                    os.remove(user_output_folder())
+                shutil.rmtree(user_output_folder(), True)
+                if arrange is linked_folder:
+                    target = self.link_per_user_folder()
+                arrange(folder)
+                demo = WineDemo(self, folder, unprivileged=True, keep_stdout_txt=True,
+                                without_handles=True, message_box=True)
+                self.assertAllStreams(demo.wait_for_screen(streams_reached_their_areas,
+                                                           timeout=30))
+                demo.press("Escape")
+                status, _, err = demo.finish()
+                self.assertEqual(status, 0, err)
+                self.assertTrue(demo.message_box, "no message box")
+                if arrange is linked_folder:
+                    self.assertEqual(read_text(os.path.join(target, "stdout.txt")), PLANTED)
+                if arrange is read_only_files:
+                    self.assertEqual(read_text(os.path.join(folder, "stdout.txt")), PLANTED)
+                if os.path.islink(user_output_folder()):
+                    os.remove(user_output_folder())
+                elif os.path.isfile(user_output_folder()):
+                    os.remove(user_output_folder())
+                else:
+                    for where, _, names in os.walk(user_output_folder()):
+                        for entry in names:
+                            os.chmod(os.path.join(where, entry), 0o644)
+                    shutil.rmtree(user_output_folder(), True)
+                end_wine()
+
+
 def icon_bmp_pixels():
     with Image.open(os.path.join(TREE, "icon.bmp")) as image:
         return [(r << 16) | (g << 8) | b for r, g, b in image.convert("RGB").getdata()]
@@ -342,29 +434,95 @@ def start_menu_shortcut():
                         "Particle Corvane.lnk")
 
 
-def silent_install(*options):
-    return wine_wait(INSTALLER, "/S", *options)
+def silent_install(*options, unprivileged=False):
+    return wine_wait(INSTALLER, "/S", *options, unprivileged=unprivileged)
+
+
+def install_into(windows_folder, unprivileged=False):
+    """The silent install into a folder given as a Windows path. /D= comes last
+    and unquoted, and wine quotes an argument with a space: each word goes as
+    an argument of its own, which wine joins with single spaces."""
+    return silent_install(*("/D=" + windows_folder).split(" "), unprivileged=unprivileged)
+
+
+def helper_folder():
+    """Where the installer keeps the copy of the uninstaller that the entry runs."""
+    return os.path.join(local_app_data(), "Particle Corvane Uninstall")
+
+
+def helper_windows_folder():
+    return r"C:\users" + "\\" + getpass.getuser() + r"\AppData\Local\Particle Corvane Uninstall"
 
 
 RUN_QUIET_UNINSTALL = os.environ.get("CORVANE_RUN_QUIET_UNINSTALL")
 
 
-def quiet_uninstall():
-    """Runs the registry's QuietUninstallString as a package manager does
-    (through the launcher CORVANE_RUN_QUIET_UNINSTALL names) and waits for that
-    command alone, not for the rest of the prefix; its exit status."""
+def quiet_uninstall(through_cmd=False, value="QuietUninstallString", unprivileged=False,
+                    **environment):
+    """Runs the registry's QuietUninstallString (or another value) as a package
+    manager does, as it stands or through cmd /c "<string>" (through the
+    launcher CORVANE_RUN_QUIET_UNINSTALL names), and waits for that command
+    alone, not for the rest of the prefix; its exit status."""
     if not RUN_QUIET_UNINSTALL:
         raise unittest.SkipTest("CORVANE_RUN_QUIET_UNINSTALL names no launcher")
-    return subprocess.run([WINE, RUN_QUIET_UNINSTALL, UNINSTALL_KEY.rsplit("\\", 1)[1]],
-                          env=wine_env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                          timeout=300).returncode
+    how = ["--through-cmd"] if through_cmd else []
+    return wine_run(RUN_QUIET_UNINSTALL, *how, UNINSTALL_KEY.rsplit("\\", 1)[1], value,
+                    unprivileged=unprivileged, **environment)
 
 
 def remove_installed():
     """Uninstalls what a run that failed half-way left installed."""
-    uninstaller = os.path.join(install_folder(), "Uninstall.exe")
-    if os.path.exists(uninstaller):
-        wine_wait(uninstaller, "/S")
+    for folder in (helper_folder(), install_folder()):
+        uninstaller = os.path.join(folder, "Uninstall.exe")
+        if os.path.exists(uninstaller):
+            wine_wait(uninstaller, "/S")
+
+
+def restore_entry(values):
+    """Writes an uninstall entry's string values back, as importing a saved
+    copy of the registry would."""
+    for name in ("InstallLocation", "UninstallString", "QuietUninstallString"):
+        subprocess.run([WINE, "reg", "add", UNINSTALL_KEY, "/v", name, "/t", "REG_SZ", "/d",
+                        values[name], "/f"], env=wine_env(), stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=120, check=True)
+
+
+DECOY = os.environ.get("CORVANE_DECOY")
+PROBE = "C:\\probe"
+
+
+def probe_folder(name):
+    """A folder under C:\\probe of the prefix: (its path here, its Windows path)."""
+    return (os.path.join(wine_prefix(), "drive_c", "probe", *name.split("\\")),
+            PROBE + "\\" + name)
+
+
+def clear_probe():
+    """Removes C:\\probe and everything in it, read-only folders too."""
+    top = probe_folder("")[0]
+    for where, _, _ in os.walk(top):
+        os.chmod(where, 0o755)
+    shutil.rmtree(top, True)
+
+
+def long_name(length):
+    """A folder name under C:\\probe whose Windows path has `length` characters."""
+    segment = "a-folder-with-a-long-name-" * 3
+    rest = length - len(PROBE) - 1
+    parts = []
+    while rest > 0:
+        part = segment[:min(rest, len(segment))].rstrip("-")
+        parts.append(part)
+        rest -= len(part) + 1
+    name = "\\".join(parts)
+    return name[:length - len(PROBE) - 1]
+
+
+# Folder names cmd would read as commands, variables or quoting, and folders
+# whose programs' paths are near and past 260 characters.
+ODD_FOLDERS = [r"pct\%OS%", "%PATH%", "a%%b%", "!OS!x!", "y^&decoy", "x&decoy&", "A&B (x86)",
+               "it's;a,b=c+d[e]{f}~#@$`", "Частицы 粒子 Ελληνικά", long_name(246),
+               long_name(272), long_name(300)]
 
 
 def without_link_time(path):
@@ -382,6 +540,12 @@ def without_link_time(path):
 
 @unittest.skipUnless(INSTALLER, "CORVANE_WINDOWS_INSTALLER names no installer")
 class InstallerTest(DemoAssertions):
+    def setUp(self):
+        # No wine server outlives a test: a later program would join it, and
+        # the desktop of a server started without a display (as the uninstall
+        # commands run) gives it no window, so the demo could not start.
+        self.addCleanup(end_wine)
+
     def test_silent_install_run_and_uninstall_leave_nothing_behind(self):
         # With a home of its own: wine makes menu entries and icons in the
         # user's data folder unless told not to, and nothing may land there.
@@ -422,8 +586,8 @@ class InstallerTest(DemoAssertions):
             "Publisher": "The Particle Corvane developers",
             "DisplayIcon": windows_folder + r"\particle-corvane.exe,0",
             "InstallLocation": windows_folder,
-            "UninstallString": f'"{windows_folder}\\Uninstall.exe"',
-            "QuietUninstallString": quiet_uninstall_string(windows_folder),
+            "UninstallString": f'"{helper_windows_folder()}\\Uninstall.exe"',
+            "QuietUninstallString": quiet_uninstall_string(helper_windows_folder()),
             "NoModify": "0x1", "NoRepair": "0x1"})
         for program in (INSTALLER, uninstaller):
             strings = version_strings(program)
@@ -462,6 +626,9 @@ class InstallerTest(DemoAssertions):
         status, written, err = demo.finish()
         self.assertEqual(status, 0, err)
         self.assertEqual(written, crlf(NORMAL_START))
+        # The program's wine process has ended, but its wine server may not yet
+        # have let go of the program's file: until then it is still in use.
+        settle_wine()
         self.assertEqual(quiet_uninstall(), 0)
         self.assertFalse(os.path.exists(folder))
         self.assertIsNone(registry_values(UNINSTALL_KEY))
@@ -491,15 +658,187 @@ class InstallerTest(DemoAssertions):
         self.assertIsNone(registry_values(UNINSTALL_KEY))
 
 
-def quiet_uninstall_string(folder):
-    """The silent uninstall of the program installed in `folder` (a Windows
-    path without cmd's special characters): the uninstaller in place, then what
-    it cannot remove while it runs."""
-    exe, parent = folder + "\\Uninstall.exe", folder.rsplit("\\", 1)[0]
-    return (rf'"C:\windows\system32\cmd.exe" /d /c ""{exe}" /S _?={folder}'
-            r"&(if errorlevel 2 exit 2)&(if errorlevel 1 exit 1)"
-            f'&del "{exe}" 2>nul&rmdir "{folder}" 2>nul&rmdir "{parent}" 2>nul'
-            f'&if exist "{exe}" (exit 1) else exit 0"')
+    def assertOnlyItsOwnUninstallerRuns(self, through_cmd):
+        # Every folder is installed into and uninstalled by the entry's quiet
+        # command; a program named decoy on the PATH, and a planted
+        # uninstaller where %OS% would lead, must never start.
+        if not DECOY:
+            self.skipTest("CORVANE_DECOY names no decoy program")
+        clear_probe()
+        self.addCleanup(clear_probe)
+        self.addCleanup(remove_installed)
+        remove_installed()
+        on_path = scratch_folder(self)
+        shutil.copy(DECOY, os.path.join(on_path, "decoy.exe"))
+        planted, _ = probe_folder(r"pct\Windows_NT")
+        os.makedirs(planted)
+        shutil.copy(DECOY, os.path.join(planted, "Uninstall.exe"))
+        for name in ODD_FOLDERS:
+            with self.subTest(folder=name, length=len(probe_folder(name)[1])):
+                folder, windows_folder = probe_folder(name)
+                self.assertEqual(install_into(windows_folder), 0)
+                self.assertEqual(set(os.listdir(folder)), ZIP_FILES | {"Uninstall.exe"})
+                self.assertEqual(quiet_uninstall(through_cmd, WINEPATH="Z:" + on_path), 0)
+                self.assertFalse(os.path.exists(folder))
+                self.assertIsNone(registry_values(UNINSTALL_KEY))
+                self.assertFalse(os.path.exists(start_menu_shortcut()))
+                self.assertFalse(os.path.exists(helper_folder()))
+                remove_installed()
+        self.assertEqual(os.listdir(on_path), ["decoy.exe"])
+        self.assertEqual(os.listdir(planted), ["Uninstall.exe"])
+
+    def test_quiet_uninstall_runs_its_own_uninstaller_whatever_the_folder_is_called(self):
+        self.assertOnlyItsOwnUninstallerRuns(through_cmd=False)
+
+    def test_quiet_uninstall_through_cmd_runs_its_own_uninstaller_whatever_the_folder(self):
+        self.assertOnlyItsOwnUninstallerRuns(through_cmd=True)
+
+    def test_uninstall_string_with_s_removes_the_install_and_the_uninstallers_copy(self):
+        # As the list of installed programs starts it, with /S as package
+        # managers add it: the copy of the uninstaller it names runs from a
+        # temporary copy of itself, which removes it too once done.
+        clear_probe()
+        self.addCleanup(clear_probe)
+        self.addCleanup(remove_installed)
+        remove_installed()
+        folder, windows_folder = probe_folder("x&decoy& %OS%")
+        self.assertEqual(install_into(windows_folder), 0)
+        command = registry_values(UNINSTALL_KEY)["UninstallString"]
+        self.assertEqual(command, f'"{helper_windows_folder()}\\Uninstall.exe"')
+        self.assertEqual(wine_wait(command.strip('"'), "/S"), 0)
+        self.assertFalse(os.path.exists(folder))
+        self.assertIsNone(registry_values(UNINSTALL_KEY))
+        self.assertFalse(os.path.exists(start_menu_shortcut()))
+        self.assertFalse(os.path.exists(helper_folder()))
+
+    def test_an_entry_whose_install_is_gone_is_removed_with_status_0(self):
+        # The folder deleted by hand; then the same entry brought back (a
+        # saved copy of the registry imported, or its command run twice), when
+        # the uninstaller's copy has gone too. Never 2: nothing runs.
+        clear_probe()
+        self.addCleanup(clear_probe)
+        self.addCleanup(remove_installed)
+        for through_cmd in (False, True):
+            with self.subTest(through_cmd=through_cmd):
+                remove_installed()
+                folder, windows_folder = probe_folder("deleted by hand")
+                self.assertEqual(install_into(windows_folder), 0)
+                values = registry_values(UNINSTALL_KEY)
+                shutil.rmtree(folder)
+                self.assertEqual(quiet_uninstall(through_cmd), 0)
+                self.assertIsNone(registry_values(UNINSTALL_KEY))
+                self.assertFalse(os.path.exists(start_menu_shortcut()))
+                self.assertFalse(os.path.exists(helper_folder()))
+                restore_entry(values)
+                self.assertEqual(registry_values(UNINSTALL_KEY)["QuietUninstallString"],
+                                 values["QuietUninstallString"])
+                self.assertEqual(quiet_uninstall(through_cmd), 0)
+                self.assertIsNone(registry_values(UNINSTALL_KEY))
+
+    def test_a_read_only_program_that_does_not_run_is_replaced_and_removed(self):
+        # Held to file modes: a read-only file cannot be opened for writing,
+        # which is not the sharing violation of a running program. A wine
+        # server that an unprivileged program started is ended with the test.
+        self.addCleanup(remove_installed)
+        self.addCleanup(end_wine)
+        remove_installed()
+        self.assertEqual(silent_install(), 0)
+        program = os.path.join(install_folder(), PROGRAM)
+        os.chmod(program, 0o444)
+        self.assertEqual(silent_install(unprivileged=True), 0)
+        os.chmod(program, 0o444)
+        self.assertEqual(quiet_uninstall(unprivileged=True), 0)
+        self.assertFalse(os.path.exists(install_folder()))
+        self.assertIsNone(registry_values(UNINSTALL_KEY))
+
+    def test_a_second_setup_while_one_runs_says_another_runs(self):
+        remove_installed()
+        end_wine()
+        self.addCleanup(end_wine)
+        xvfb = Xvfb("1024x768x24")
+        self.addCleanup(xvfb.stop)
+        x = display.Display(xvfb.name)
+        self.addCleanup(x.close)
+        first = subprocess.Popen([WINE, INSTALLER], env=wine_env(DISPLAY=xvfb.name),
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.PIPE)
+        self.addCleanup(lambda: first.poll() is None and first.kill())
+        # Its window's title names the page shown after the setup's name.
+        title = f"Particle Corvane {version()} Setup"
+        deadline = time.monotonic() + 60
+        while not any((child.get_wm_name() or "").startswith(title)
+                      for child in x.screen().root.query_tree().children):
+            self.assertLess(time.monotonic(), deadline, "no setup window")
+            self.assertIsNone(first.poll(), first.stderr.read() if first.poll() else "")
+            time.sleep(0.1)
+        self.assertEqual(wine_run(INSTALLER, "/S"), 3)
+        self.assertIsNone(first.poll())
+        self.assertIsNone(registry_values(UNINSTALL_KEY))
+        self.assertFalse(os.path.exists(install_folder()))
+
+    def test_setup_refuses_a_folder_it_cannot_use_and_registers_nothing(self):
+        # Refused up front (4), or failing to write the files (1): either way
+        # no entry, no shortcut, no files in the default folder instead.
+        clear_probe()
+        self.addCleanup(clear_probe)
+        self.addCleanup(remove_installed)
+        remove_installed()
+        a_file, a_file_windows = probe_folder("a-file")
+        locked, locked_windows = probe_folder("locked")
+        os.makedirs(locked)
+        with open(a_file, "w") as file:
+            file.write("not a folder")
+        os.chmod(locked, 0o555)
+        cases = [("C:\\", 4), ("C:", 4), (a_file_windows, 4), ("relative\\folder", 4),
+                 (locked_windows, 1), (locked_windows + "\\inside", 1)]
+        for folder, status in cases:
+            with self.subTest(folder=folder):
+                self.assertEqual(install_into(folder, unprivileged=True), status)
+                self.assertIsNone(registry_values(UNINSTALL_KEY))
+                self.assertFalse(os.path.exists(start_menu_shortcut()))
+                self.assertFalse(os.path.exists(install_folder()))
+                self.assertFalse(os.path.exists(helper_folder()))
+                self.assertEqual(os.listdir(locked), [])
+                self.assertEqual(os.stat(locked).st_mode & 0o777, 0o555)
+        with open(a_file) as file:
+            self.assertEqual(file.read(), "not a folder")
+
+    def test_reinstall_elsewhere_moves_it_and_another_copy_leaves_the_entry(self):
+        clear_probe()
+        self.addCleanup(clear_probe)
+        self.addCleanup(remove_installed)
+        remove_installed()
+        self.assertEqual(silent_install(), 0)
+        moved, moved_windows = probe_folder("moved")
+        self.assertEqual(install_into(moved_windows), 0)
+        self.assertFalse(os.path.exists(install_folder()))
+        self.assertEqual(set(os.listdir(moved)), ZIP_FILES | {"Uninstall.exe"})
+        self.assertEqual(registry_values(UNINSTALL_KEY)["InstallLocation"], moved_windows)
+        with open(start_menu_shortcut(), "rb") as file:
+            self.assertIn(moved_windows.encode("utf-16-le"), file.read())
+        # A copy of the install that a person made: its uninstaller removes
+        # that copy and leaves the entry, the shortcut and the install alone.
+        copy, _ = probe_folder("copy")
+        shutil.copytree(moved, copy)
+        self.assertEqual(wine_wait(os.path.join(copy, "Uninstall.exe"), "/S"), 0)
+        self.assertFalse(os.path.exists(copy))
+        self.assertEqual(set(os.listdir(moved)), ZIP_FILES | {"Uninstall.exe"})
+        self.assertEqual(registry_values(UNINSTALL_KEY)["InstallLocation"], moved_windows)
+        self.assertTrue(os.path.exists(start_menu_shortcut()))
+        self.assertEqual(quiet_uninstall(), 0)
+        self.assertFalse(os.path.exists(moved))
+
+
+def quiet_uninstall_string(helper):
+    """The silent uninstall, which runs the uninstaller's copy in `helper` (a
+    Windows path without cmd's special characters) in place, then removes
+    that copy; with no copy, the entry alone."""
+    exe = helper + "\\Uninstall.exe"
+    key = "HKCU" + UNINSTALL_KEY[4:]
+    return (rf'"C:\windows\system32\cmd.exe" /d /c "if exist "{exe}" ("{exe}" /S _?={helper}'
+            r"&(if errorlevel 4 exit 1)&(if errorlevel 3 exit 3)&(if errorlevel 2 exit 2)"
+            rf'&(if errorlevel 1 exit 1)&del "{exe}"&rmdir "{helper}"'
+            rf'&(if exist "{exe}" exit 1)&exit 0) else (reg delete "{key}" /f>nul 2>nul&exit 0)"')
 
 
 class CommandLineTest(unittest.TestCase):

@@ -18,6 +18,7 @@ import time
 import unittest
 import zipfile
 
+import Xlib.error
 from Xlib import display
 
 from .demo import drop_file_mode_override
@@ -29,6 +30,8 @@ from .servers import Xvfb
 WINE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "windows",
                     "wine.sh")
 PROGRAM = "particle-corvane.exe"
+# The title of the message box that says the lines can go nowhere.
+NO_LINES_TITLE = "Particle Corvane: no stdout.txt"
 
 
 def wine_env(**extra):
@@ -97,7 +100,7 @@ class WineDemo(XProgram):
     folder (the program's own one, as a double-click starts it, unless given)."""
 
     def __init__(self, test, folder, cwd=None, unprivileged=False, keep_stdout_txt=False,
-                 without_handles=False, **environment):
+                 without_handles=False, message_box=False, **environment):
         self.folder = folder
         self.stdout_txt = os.path.join(folder, "stdout.txt")
         if os.path.exists(self.stdout_txt) and not keep_stdout_txt:
@@ -114,6 +117,22 @@ class WineDemo(XProgram):
             env=wine_env(DISPLAY=self.xvfb.name, **environment), text=True,
             stdout=subprocess.PIPE, stderr=subprocess.PIPE,
             preexec_fn=drop_file_mode_override if unprivileged else None)
+        # message_box: the message box that says the lines can go nowhere may
+        # come first (it holds the program up until it is closed, so it always
+        # comes before the demo's window); it is closed with Return, and
+        # self.message_box says whether it came.
+        self.message_box = False
+        if message_box:
+            test.addCleanup(lambda: process.poll() is None and process.kill())
+            self.x, self.process, self.event_time = x, process, 0
+            self.window = first_window(x, (TITLE, NO_LINES_TITLE), process, timeout=60)
+            if self.window.get_wm_name() == NO_LINES_TITLE:
+                self.message_box = True
+                box = self.window
+                self.press("Return")
+                while any(child == box for child in x.screen().root.query_tree().children):
+                    test.assertIsNone(process.poll(), "the program ended with its message box")
+                    time.sleep(0.05)
         # A first start in a new prefix has taken 10 s before the window showed.
         super().__init__(test, x, process, TITLE, timeout=60)
         self.client = self._client_area()
@@ -142,6 +161,24 @@ class WineDemo(XProgram):
         return self.process.returncode, read_text(self.stdout_txt), err
 
 
+def first_window(x, titles, process, timeout):
+    """The first top-level window with one of `titles`, once there; fails when
+    `process` ends first, or after `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        for child in x.screen().root.query_tree().children:
+            try:
+                if child.get_wm_name() in titles:
+                    return child
+            except Xlib.error.BadWindow:
+                pass  # a window made and destroyed again meanwhile
+        if process.poll() is not None:
+            raise AssertionError(f"the program ended ({process.returncode}) before a window "
+                                 f"titled one of {titles} appeared")
+        time.sleep(0.05)
+    raise AssertionError(f"no window titled one of {titles} appeared")
+
+
 def window_icons(program):
     """The window's _NET_WM_ICON as {(width, height): [ARGB pixels]}."""
     atom = program.x.intern_atom("_NET_WM_ICON")
@@ -154,13 +191,27 @@ def window_icons(program):
     return icons
 
 
-def wine_wait(*command):
+def wine_wait(*command, unprivileged=False, **environment):
     """Runs a Windows program and waits until every program of the prefix has
-    ended (the uninstaller goes on in a copy of itself); its exit status."""
-    status = subprocess.run([WINE, *command], env=wine_env(), stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL, timeout=300).returncode
-    subprocess.run([WINE, "wineserver", "-w"], env=wine_env(), timeout=300)
+    ended (the uninstaller goes on in a copy of itself); its exit status.
+    Unprivileged, it is held to file modes as a person without the right to
+    write there would be."""
+    status = wine_run(*command, unprivileged=unprivileged, **environment)
+    settle_wine()
     return status
+
+
+def wine_run(*command, unprivileged=False, **environment):
+    """Runs a Windows program and waits for it alone; its exit status."""
+    return subprocess.run([WINE, *command], env=wine_env(**environment),
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300,
+                          preexec_fn=drop_file_mode_override if unprivileged else None).returncode
+
+
+def settle_wine():
+    """Waits until every program of the prefix has ended and its wine server,
+    which frees what they held (a running program's files among it), has gone."""
+    subprocess.run([WINE, "wineserver", "-w"], env=wine_env(), timeout=300)
 
 
 def version_strings(path):
