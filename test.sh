@@ -25,9 +25,10 @@ ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${HEADLESS_PACKAGES
   "${TEST_PACKAGES[@]}" || exit 1
 jobs=$(nproc)
 failed=()
-# The failed tests' records (run_tests) newer than this file are this run's.
-run_started=$(mktemp)
-trap 'rm -f "$run_started"' EXIT
+# Where each of this run's steps records its failed tests (run_tests).
+CORVANE_TEST_RECORDS=$(mktemp) || exit 1
+export CORVANE_TEST_RECORDS
+trap 'rm -f "$CORVANE_TEST_RECORDS"' EXIT
 
 # run_step NAME COMMAND...: one step, its time, and its line in the summary.
 results=()
@@ -106,9 +107,8 @@ wanted format && run_step "Code format" check_format
 # step ran them (.ci/run repeats this block from both Debians).
 failed_tests_of_this_run() {
   local log
-  find build* -path '*/Testing/Temporary/ThisRun.log' -newer "$run_started" -size +0 \
-    -print 2>/dev/null | sort | while read -r log; do
-    sed "s|^|  in ${log%%/*}, |" "$log"
+  sort -u "$CORVANE_TEST_RECORDS" | while read -r log; do
+    [ -s "$log" ] && sed "s|^|  in ${log%%/*}, |" "$log"
   done
 }
 

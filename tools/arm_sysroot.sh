@@ -19,7 +19,7 @@
 # would take for a finished system; a system made from another list of packages
 # is made anew.
 set -euo pipefail
-checkout=$(cd "$(dirname "$0")/.." && pwd)
+unset CDPATH; checkout=$(cd -P -- "$(dirname -- "$0")/.." && pwd)
 source "$checkout/tools/common.sh"
 
 usage() {

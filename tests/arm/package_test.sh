@@ -9,9 +9,10 @@
 # output (the sprite loaded from the data folder the launcher went into, the
 # four emitters' particles allocated), ended with Escape, status 0.
 set -uo pipefail
+# The system and the package named from where the caller stands, before the cd.
+arch=${1:-} sysroot=${2:+$(realpath -m -- "$2")} deb=${3:+$(realpath -m -- "$3")}
+unset CDPATH; cd -P -- "$(dirname -- "$0")/../.." || exit 1
 [ $# -eq 3 ] || { echo "usage: tests/arm/package_test.sh ARCH SYSROOT DEB" >&2; exit 2; }
-arch=$1 sysroot=$2 deb=$3
-cd "$(dirname "$0")/../.." || exit 1
 source tools/common.sh
 source tests/support/checks.sh
 

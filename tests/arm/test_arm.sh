@@ -12,7 +12,7 @@
 #
 #   tests/arm/test_arm.sh [arm64] [armhf]   (both unless named)
 set -uo pipefail
-cd "$(dirname "$0")/../.." || exit 1
+unset CDPATH; cd -P -- "$(dirname -- "$0")/../.." || exit 1
 source tools/common.sh
 source tests/support/steps.sh
 

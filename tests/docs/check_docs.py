@@ -104,8 +104,15 @@ class Facts:
         return labels
 
     def _case_options(self, script):
-        """The options a script's case patterns accept, as `1:--web)`."""
-        return set(re.findall(r"^\s*(?:[^)\s]*[:|])?(--?[a-z][a-z0-9-]*)\)", self._read(script), re.M))
+        """The options a script's case patterns accept, as `1:--web)` or
+        `1:--web | 1:--arm64)`."""
+        options = set()
+        for pattern in re.findall(r"^\s*([^()\n]*)\)", self._read(script), re.M):
+            for alternative in pattern.split("|"):
+                match = re.fullmatch(r"\s*(?:[^:\s]*:)?(--?[a-z][a-z0-9-]*)\s*", alternative)
+                if match:
+                    options.add(match.group(1))
+        return options
 
     def _demo_options(self):
         """The demo's options: the arguments the command line is compared with."""

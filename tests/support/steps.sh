@@ -9,10 +9,12 @@
 # crash or a sanitizer report that shows one time in ten is a fault, not bad
 # luck; a test that can be hurt by a busy machine is mended where it waits. The
 # names of the failed tests go to DIR/Testing/Temporary/ThisRun.log, which
-# ./test.sh repeats in its last lines.
+# ./test.sh repeats in its last lines: it lists the records of its own run in
+# the file CORVANE_TEST_RECORDS names (another run may share the checkout).
 run_tests() {
   local preset=$1 dir=$2 record=$2/Testing/Temporary/ThisRun.log failed
   mkdir -p "${record%/*}" && : >"$record" && rm -f "${record%/*}"/LastTestsFailed*.log
+  [ -z "${CORVANE_TEST_RECORDS:-}" ] || echo "$record" >>"$CORVANE_TEST_RECORDS"
   ctest --preset "$preset" -j"$(nproc)" && return 0
   failed=$(failed_tests "$dir")
   echo "failed: ${failed:-CTest itself (no test named)}" >>"$record"
