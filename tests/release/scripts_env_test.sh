@@ -105,8 +105,14 @@ done
 # tools/on_debian.sh's early checks need root (as the script itself does) and
 # a mount namespace of their own, for a small file system and a read-only view
 # of the checkout that no one else sees.
-if [ "$(id -u)" -ne 0 ] || ! unshare --mount true 2>/dev/null; then
-  echo "not root or no mount namespaces: tools/on_debian.sh's early checks not run"
+# The probe makes the same kind of namespace and mount as the checks do: in a
+# chroot (tools/on_debian.sh's own systems) the root is no mount point whose
+# propagation can change, and unshare refuses.
+if [ "$(id -u)" -ne 0 ] ||
+   ! unshare --mount --propagation private sh -c 'mount -t tmpfs -o size=1m tmpfs "$1"' \
+       probe "$work" 2>/dev/null; then
+  echo "SKIPPED: not root, or no private mount namespace here (a chroot):" \
+       "tools/on_debian.sh's early checks not run"
   finish_checks scripts_env
 fi
 
