@@ -684,6 +684,13 @@ class InstallerTest(DemoAssertions):
                 self.assertFalse(os.path.exists(start_menu_shortcut()))
                 self.assertFalse(os.path.exists(helper_folder()))
                 remove_installed()
+                # Each row from an empty C:\probe: the long names share their
+                # first folders, which the row before may still hold. The
+                # planted uninstaller is looked at first: it never ran.
+                self.assertEqual(os.listdir(planted), ["Uninstall.exe"])
+                clear_probe()
+                os.makedirs(planted)
+                shutil.copy(DECOY, os.path.join(planted, "Uninstall.exe"))
         self.assertEqual(os.listdir(on_path), ["decoy.exe"])
         self.assertEqual(os.listdir(planted), ["Uninstall.exe"])
 
