@@ -114,6 +114,7 @@ if [ "$(id -u)" -ne 0 ] ||
   echo "SKIPPED: not root, or no private mount namespace here (a chroot):" \
        "tools/on_debian.sh's early checks not run"
   finish_checks scripts_env
+  exit 0
 fi
 
 # A stand-in for the cached system: only its size is read before the checks.
